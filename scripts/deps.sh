@@ -1,0 +1,22 @@
+# Sourced by scripts/test and scripts/demo: installs the Debian packages that
+# the build, the tests and the demo need, and nothing when all are present.
+orvela_packages=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev qt6-serialport-dev libgl-dev
+  fonts-liberation fontconfig
+  xvfb xauth xdotool
+)
+
+orvela_install_deps() {
+  local missing=()
+  local p
+  for p in "${orvela_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QVariant>
+
+#include <memory>
+
+// Kind of prefix put in front of each console line.
+enum TPrefixType { ptNone = 0, ptTime = 1, ptDateTime = 2 };
+
+// A read-only log pane: one line per event, trimmed to MaxLines by dropping
+// the oldest, optionally prefixed with the time, optionally copied to a file.
+class TqvConsole : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TqvConsole(QWidget *owner = nullptr);
+    ~TqvConsole() override;
+
+    // Appends one line; raises EInOutError when the recording file fails
+    // (the line is in the view by then).
+    void AddLine(const QString &text, bool noPrefix = false);
+    // Formats with "%s" (a string) and "%.2x" (an integer, upper-case hex,
+    // at least two digits) and appends the result.
+    void AddLineFmt(const QString &format, const QVariantList &args, bool noPrefix = false);
+
+    int MaxLines() const;
+    void setMaxLines(int maxLines); // a negative count is refused: the old value stays
+    TPrefixType Prefix() const;
+    void setPrefix(TPrefixType prefix);
+    QString RecordToFile() const;
+    void setRecordToFile(const QString &path);
+    bool Recording() const;
+    void setRecording(bool recording); // raises EAppError / EInOutError
+
+    // The lines in view, oldest first.
+    QStringList lines() const;
+
+private:
+    // implementation's own members go below
+};

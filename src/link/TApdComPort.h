@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+// One serial line to one beacon, over QSerialPort: 9600 baud, 8N1, no flow
+// control, exclusive use, binary, DTR and RTS raised, 4096-byte buffers.
+// Failures raise ESerialError with the texts the operator knows.
+class TApdComPort : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TApdComPort(QObject *parent = nullptr);
+    ~TApdComPort() override;
+
+    int ComNumber() const;
+    void setComNumber(int number); // only while closed
+
+    bool Open() const;
+    // true: opens the device that the line number maps to, PortOpen fires
+    // before returning; false: closes, drops unread bytes, PortClose fires.
+    void setOpen(bool open);
+
+    bool ByteReady();
+    quint8 ReadByte();
+    void SendText(const QByteArray &text);
+
+    // Bytes handed to the line that have not left it yet.
+    qint64 OutBuffUsed() const;
+
+Q_SIGNALS:
+    void PortOpen();
+    void PortClose();
+    // Bytes were handed over for sending (the TX light follows this).
+    void TextSent();
+    // Received bytes are waiting to be read.
+    void BytesArrived();
+    // The device failed under the program (unplugged, other side gone).
+    // The line is already closed when this fires.
+    void LineLost();
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QObject>
+
+class TApdComPort;
+class TApdStatusLight;
+
+// Drives a line's TX light on 55 ms ticks: a hand-over of bytes lights it and
+// plans a check one tick later; at the check it stays lit while the line's
+// transmit buffer holds bytes, otherwise it goes dark.
+class TApdSLController : public QObject
+{
+    Q_OBJECT
+
+public:
+    TApdSLController(TApdComPort *port, TApdStatusLight *txLight, QObject *parent = nullptr);
+    ~TApdSLController() override;
+
+    bool Monitoring() const;
+    void setMonitoring(bool on); // off turns the light off
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+// Watches for modal message boxes while a test runs, notes what each showed
+// and dismisses it with its default button, so a test never blocks on a box.
+class ModalCatcher : public QObject
+{
+public:
+    struct Box
+    {
+        QString objectName; // "GeneralErrorBox" or "ErrorDialog" for the tool's own
+        QString title;
+        QString text;
+        int iconKind = 0; // QMessageBox::Icon
+    };
+
+    explicit ModalCatcher(QObject *parent = nullptr);
+
+    const QVector<Box> &boxes() const { return m_boxes; }
+    void clear() { m_boxes.clear(); }
+    // Boxes found but left open; a test can hold boxes open to count a stack.
+    void setDismiss(bool dismiss) { m_dismiss = dismiss; }
+    int openBoxes() const;
+    void dismissAll();
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    QVector<Box> m_boxes;
+    QVector<const QObject *> m_seen;
+    bool m_dismiss = true;
+};
