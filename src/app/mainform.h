@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <optional>
+
+class QAction;
+class QApplication;
+class QGroupBox;
+class QLabel;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+class TApdComPort;
+class TApdSLController;
+class TApdStatusLight;
+class TGlyphCheckBox;
+class TPaintBox;
+class TRzFormState;
+class TRzRegIniFile;
+class TRzStatusBar;
+class TShape;
+class TTerrainPanel;
+class TqvConsole;
+
+// The tool's one window: the field on the left, the communications and
+// commands column on the right, the status bar along the bottom. It owns every
+// component and holds the operator's state; the link, the reading and the
+// commands each live in files of their own beside this one.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Application-wide set-up that comes before the window: title, style.
+    static void initialiseApplication(QApplication &app);
+
+    // The creation step (saved-placement check, FormCreate), then the window
+    // shown at its saved placement or centred.
+    void startUp();
+
+    // Window-level handlers.
+    void FormCreate();
+    void FormDestroy();
+    void pnlTerrainResize();
+
+    // Link.
+    bool LinkActive() const;
+    void SetLinkActive(bool active);
+    void chkComOpenedClick();
+    void ApdComPortAPortOpen();
+    void ApdComPortBPortOpen();
+    void ApdComPortAPortClose();
+    void ApdComPortBPortClose();
+    void SendCommand(TApdComPort *port, const QByteArray &text);
+
+    // Positioning.
+    void ReadPosition();
+    void ShowPosition(std::optional<quint8> angleA, std::optional<quint8> angleB);
+    void DrawBearingLine(TShape *from, TShape *to);
+
+    // Commands.
+    void SetSweeping(bool on);
+    void SetAutoRead(bool on);
+    void TimerReadTimer();
+
+    // State, read-only for the world outside.
+    bool stopRequested() const { return FStopRequested; }
+    bool autoRead() const { return FAutoRead; }
+    float baseline() const { return FBaseline; }
+    bool beaconsInitialised() const { return FBeaconsInitialised; }
+    qint32 originX() const { return FOriginX; }
+    qint32 originY() const { return FOriginY; }
+    bool reading() const { return FReading; }
+    bool sweeping() const { return FSweeping; }
+
+    // The reading's wait; the program always waits 2000 ms, tests may shorten it.
+    void setReadingDeadlineMs(int ms) { m_readingDeadlineMs = ms; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildLayout();
+    void buildTerrain(QWidget *parent);
+    void buildControlColumn(QWidget *parent);
+    void buildCommunicationsGroup(QGroupBox *group);
+    void buildCommandsGroup(QGroupBox *group);
+    void setStatusText(const QString &text);
+
+    void geometryBaselineStep();
+    void geometryOriginStep();
+
+    // State fields, all false or zero when the window is created.
+    bool FStopRequested = false;
+    bool FAutoRead = false;
+    float FBaseline = 0.0f;
+    bool FBeaconsInitialised = false;
+    qint32 FOriginX = 0;
+    qint32 FOriginY = 0;
+    bool FReading = false;
+    bool FSweeping = false;
+
+    int m_readingDeadlineMs = 2000;
+    bool m_savedPlacement = false;
+    bool m_shownOnce = false;
+    bool m_destroyed = false;
+
+    // Field.
+    TTerrainPanel *pnlTerrain = nullptr;
+    TPaintBox *PaintBox = nullptr;
+    TShape *shBeaconA = nullptr;
+    TShape *shBeaconB = nullptr;
+    TShape *shTarget = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+
+    // Control column.
+    QWidget *pnlUI = nullptr;
+    QSpinBox *edComA = nullptr;
+    QSpinBox *edComB = nullptr;
+    TApdStatusLight *ledTxA = nullptr;
+    TApdStatusLight *ledTxB = nullptr;
+    TGlyphCheckBox *chkComOpened = nullptr;
+    TApdStatusLight *ledSweaping = nullptr;
+    TApdStatusLight *ledAutoRead = nullptr;
+    TqvConsole *qvConsole = nullptr;
+    TRzStatusBar *RzStatusBar = nullptr;
+    QLabel *StatusPane = nullptr;
+
+    // Actions and their buttons.
+    QObject *ActionList = nullptr;
+    QAction *actInitBeacons = nullptr;
+    QAction *actStartSweaping = nullptr;
+    QAction *actStopSweaping = nullptr;
+    QAction *actReadSingle = nullptr;
+    QAction *actReadAutoStart = nullptr;
+    QAction *actReadAutoStop = nullptr;
+    QTimer *TimerRead = nullptr;
+
+    // Non-visual components.
+    TApdComPort *ApdComPortA = nullptr;
+    TApdComPort *ApdComPortB = nullptr;
+    TApdSLController *ApdSLControllerA = nullptr;
+    TApdSLController *ApdSLControllerB = nullptr;
+    TRzRegIniFile *RzRegIniFile = nullptr;
+    TRzFormState *RzFormState = nullptr;
+};

@@ -1,0 +1,305 @@
+// Builds the window's controls at their places, sizes, colours and fonts.
+#include "app/mainform.h"
+
+#include "app/widgets/TBevel.h"
+#include "app/widgets/TGlyphCheckBox.h"
+#include "app/widgets/TRzLabel.h"
+#include "app/widgets/TRzStatusBar.h"
+#include "app/widgets/emblem.h"
+#include "console/qvConsole.h"
+#include "link/TApdStatusLight.h"
+#include "positioning/TPaintBox.h"
+#include "positioning/TShape.h"
+#include "positioning/TTerrainPanel.h"
+#include "version.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor clBlack(0, 0, 0);
+const QColor clRed(255, 0, 0);
+const QColor clNavy(0, 0, 128);
+const QColor clGreen(0, 128, 0);
+const QColor clLime(0, 255, 0);
+// The tooltip background of the classic desktop: pale yellow.
+const QColor clInfoBk(255, 255, 225);
+
+constexpr int TerrainDesignWidth = 467;
+constexpr int TerrainDesignHeight = 652;
+constexpr int ColumnWidth = 185;
+constexpr int ColumnBevel = 1;
+constexpr int ColumnBorder = 3;
+constexpr int CommunicationsHeight = 137;
+constexpr int CommandsHeight = 243;
+constexpr int ImageHeight = 92;
+constexpr int ConsoleBorder = 3;
+
+QFont sansFont(int pixelSize, bool bold = false)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect place,
+                  bool bold)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(place);
+    label->setFont(sansFont(11, bold));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+TShape *makeBeaconMarker(QWidget *parent, const char *name, int left)
+{
+    auto *shape = new TShape(parent);
+    shape->setObjectName(QString::fromLatin1(name));
+    shape->setBounds(left, 8, 45, 41);
+    shape->setBrushColor(clInfoBk);
+    shape->setPen(clRed, 2);
+    shape->setPenVisible(false);
+    return shape;
+}
+
+QLabel *makeBeaconLetter(QWidget *parent, const char *name, const QString &letter, QRect place)
+{
+    auto *label = new QLabel(letter, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(place);
+    label->setFont(sansFont(27, true));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, clNavy);
+    label->setPalette(pal);
+    return label;
+}
+
+TApdStatusLight *makeLight(QWidget *parent, const char *name, QPoint place)
+{
+    auto *light = new TApdStatusLight(parent);
+    light->setObjectName(QString::fromLatin1(name));
+    light->setLitColor(clLime);
+    light->setNotLitColor(clGreen);
+    light->move(place);
+    return light;
+}
+
+QSpinBox *makeComEdit(QWidget *parent, const char *name, QRect place, int value)
+{
+    auto *edit = new QSpinBox(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(place);
+    edit->setRange(1, 8);
+    edit->setValue(value);
+    edit->setFrame(true);
+    return edit;
+}
+
+} // namespace
+
+void TMainForm::buildLayout()
+{
+    setFont(sansFont(11));
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    auto *rows = new QVBoxLayout(client);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto *columns = new QHBoxLayout;
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    rows->addLayout(columns, 1);
+
+    buildTerrain(client);
+    columns->addWidget(pnlTerrain, 1);
+    buildControlColumn(client);
+    columns->addWidget(pnlUI);
+
+    RzStatusBar = new TRzStatusBar(QStringLiteral(ORVELA_VERSION_TEXT), client);
+    StatusPane = RzStatusBar->StatusPane();
+    StatusPane->setFont(sansFont(11));
+    rows->addWidget(RzStatusBar);
+
+    setCentralWidget(client);
+}
+
+void TMainForm::buildTerrain(QWidget *parent)
+{
+    pnlTerrain = new TTerrainPanel(parent);
+    pnlTerrain->setObjectName(QStringLiteral("pnlTerrain"));
+    pnlTerrain->resize(TerrainDesignWidth, TerrainDesignHeight);
+    pnlTerrain->setMinimumSize(0, 0);
+
+    // Created in painting order: later ones are drawn over earlier ones.
+    shBeaconA = makeBeaconMarker(pnlTerrain, "shBeaconA", 8);
+    shBeaconB = makeBeaconMarker(pnlTerrain, "shBeaconB", 409);
+    shTarget = new TShape(pnlTerrain);
+    shTarget->setObjectName(QStringLiteral("shTarget"));
+    shTarget->setBounds(96, 100, 29, 29);
+    shTarget->setBrushColor(clRed);
+    shTarget->setPen(clBlack, 1);
+    shTarget->hide();
+    Label2 = makeBeaconLetter(pnlTerrain, "Label2", QStringLiteral("A"), QRect(22, 12, 19, 32));
+    Label3 = makeBeaconLetter(pnlTerrain, "Label3", QStringLiteral("B"), QRect(423, 13, 20, 32));
+
+    PaintBox = new TPaintBox(pnlTerrain);
+    PaintBox->setObjectName(QStringLiteral("PaintBox"));
+    PaintBox->setGeometry(1, 1, TerrainDesignWidth - 2, TerrainDesignHeight - 2);
+
+    pnlTerrain->anchorTopRight(shBeaconB, TerrainDesignWidth);
+    pnlTerrain->anchorTopRight(Label3, TerrainDesignWidth);
+    connect(pnlTerrain, &TTerrainPanel::resized, this, [this] {
+        PaintBox->setGeometry(1, 1, pnlTerrain->width() - 2, pnlTerrain->height() - 2);
+        pnlTerrainResize();
+    });
+}
+
+void TMainForm::buildControlColumn(QWidget *parent)
+{
+    auto *column = new QFrame(parent);
+    column->setObjectName(QStringLiteral("pnlUI"));
+    column->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    column->setLineWidth(ColumnBevel);
+    column->setFixedWidth(ColumnWidth);
+    pnlUI = column;
+
+    auto *stack = new QVBoxLayout(column);
+    const int inset = ColumnBevel + ColumnBorder;
+    stack->setContentsMargins(inset, inset, inset, inset);
+    stack->setSpacing(0);
+
+    const QString groupStyle = QStringLiteral(
+        "QGroupBox { border: 1px solid palette(dark); margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 8px; padding: 0px; }");
+
+    auto *communications = new QGroupBox(QStringLiteral(" Communications "), column);
+    communications->setObjectName(QStringLiteral("RzGroupBox1"));
+    communications->setFixedHeight(CommunicationsHeight);
+    communications->setStyleSheet(groupStyle);
+    buildCommunicationsGroup(communications);
+    stack->addWidget(communications);
+
+    auto *commands = new QGroupBox(QStringLiteral(" Commandes "), column);
+    commands->setObjectName(QStringLiteral("RzGroupBox2"));
+    commands->setFixedHeight(CommandsHeight);
+    commands->setStyleSheet(groupStyle);
+    buildCommandsGroup(commands);
+    stack->addWidget(commands);
+
+    auto *consolePanel = new QWidget(column);
+    consolePanel->setObjectName(QStringLiteral("Panel1"));
+    auto *consoleFill = new QVBoxLayout(consolePanel);
+    consoleFill->setContentsMargins(ConsoleBorder, ConsoleBorder, ConsoleBorder, ConsoleBorder);
+    qvConsole = new TqvConsole(consolePanel);
+    qvConsole->setObjectName(QStringLiteral("qvConsole"));
+    QPalette consoleColours = qvConsole->palette();
+    consoleColours.setColor(QPalette::Base, clGreen);
+    consoleColours.setColor(QPalette::Text, clLime);
+    qvConsole->setPalette(consoleColours);
+    QFont mono(QStringLiteral("Liberation Mono"));
+    mono.setPixelSize(11);
+    qvConsole->setFont(mono);
+    qvConsole->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    qvConsole->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    qvConsole->setMaxLines(1000);
+    qvConsole->setPrefix(ptNone);
+    consoleFill->addWidget(qvConsole);
+    stack->addWidget(consolePanel, 1);
+
+    auto *image = new QLabel(column);
+    image->setObjectName(QStringLiteral("Image1"));
+    image->setFixedHeight(ImageHeight);
+    image->setAlignment(Qt::AlignCenter);
+    image->setPixmap(beaconEmblem());
+    stack->addWidget(image);
+}
+
+void TMainForm::buildCommunicationsGroup(QGroupBox *group)
+{
+    makeLabel(group, "Label6", QStringLiteral("COM"), {88, 24, 28, 13}, true);
+    makeLabel(group, "Label1", QStringLiteral("Tx"), {150, 24, 15, 13}, true);
+    auto *bevel1 = new TBevel(TBevel::TopLine, group);
+    bevel1->setObjectName(QStringLiteral("Bevel1"));
+    bevel1->setGeometry(16, 40, 165, 5);
+    auto *bevel2 = new TBevel(TBevel::LeftLine, group);
+    bevel2->setObjectName(QStringLiteral("Bevel2"));
+    bevel2->setGeometry(72, 24, 9, 73);
+    auto *bevel3 = new TBevel(TBevel::LeftLine, group);
+    bevel3->setObjectName(QStringLiteral("Bevel3"));
+    bevel3->setGeometry(136, 24, 9, 73);
+
+    makeLabel(group, "Label11", QStringLiteral("balise A"), {16, 52, 46, 13}, true);
+    edComA = makeComEdit(group, "edComA", {80, 48, 47, 21}, 1);
+    ledTxA = makeLight(group, "ledTxA", {152, 52});
+    makeLabel(group, "Label12", QStringLiteral("balise B"), {16, 76, 46, 13}, true);
+    edComB = makeComEdit(group, "edComB", {80, 72, 47, 21}, 2);
+    ledTxB = makeLight(group, "ledTxB", {152, 76});
+
+    chkComOpened = new TGlyphCheckBox(QStringLiteral("actives"), group);
+    chkComOpened->setObjectName(QStringLiteral("chkComOpened"));
+    chkComOpened->setGeometry(20, 108, 73, 17);
+
+    QWidget::setTabOrder(edComA, edComB);
+    QWidget::setTabOrder(edComB, chkComOpened);
+}
+
+void TMainForm::buildCommandsGroup(QGroupBox *group)
+{
+    ActionList = new QObject(this);
+    ActionList->setObjectName(QStringLiteral("ActionList"));
+    auto makeAction = [this](const char *name, const QString &caption) {
+        auto *action = new QAction(caption, ActionList);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    actInitBeacons = makeAction("actInitBeacons", QStringLiteral("Initialisation balises"));
+    actStartSweaping = makeAction("actStartSweaping", QStringLiteral("Start"));
+    actStopSweaping = makeAction("actStopSweaping", QStringLiteral("Stop"));
+    actReadSingle = makeAction("actReadSingle", QStringLiteral("Lecture simple"));
+    actReadAutoStart = makeAction("actReadAutoStart", QStringLiteral("Start"));
+    actReadAutoStop = makeAction("actReadAutoStop", QStringLiteral("Stop"));
+
+    QToolButton *previous = nullptr;
+    auto makeButton = [&](const char *name, QAction *action, QRect place) {
+        auto *button = new QToolButton(group);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setGeometry(place);
+        button->setFocusPolicy(Qt::StrongFocus);
+        if (previous)
+            QWidget::setTabOrder(previous, button);
+        previous = button;
+    };
+    makeButton("RzButton1", actInitBeacons, {12, 24, 161, 25});
+    auto *sweepTitle = new TRzLabel(QStringLiteral("Balayage"), group);
+    sweepTitle->setObjectName(QStringLiteral("RzLabel1"));
+    sweepTitle->setGeometry(12, 60, 161, 21);
+    ledSweaping = makeLight(group, "ledSweaping", {156, 64});
+    makeButton("RzButton2", actStartSweaping, {12, 84, 81, 25});
+    makeButton("RzButton3", actStopSweaping, {92, 84, 81, 25});
+    auto *readTitle = new TRzLabel(QStringLiteral("Lecture position"), group);
+    readTitle->setObjectName(QStringLiteral("RzLabel2"));
+    readTitle->setGeometry(12, 124, 161, 21);
+    makeButton("RzButton4", actReadSingle, {12, 148, 161, 25});
+    auto *autoTitle = new TRzLabel(QStringLiteral("Lecture automatique"), group);
+    autoTitle->setObjectName(QStringLiteral("RzLabel3"));
+    autoTitle->setGeometry(12, 184, 161, 21);
+    ledAutoRead = makeLight(group, "ledAutoRead", {156, 188});
+    makeButton("RzButton5", actReadAutoStart, {12, 208, 81, 25});
+    makeButton("RzButton6", actReadAutoStop, {92, 208, 81, 25});
+    ledSweaping->raise();
+    ledAutoRead->raise();
+}

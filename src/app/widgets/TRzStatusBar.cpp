@@ -1,0 +1,66 @@
+#include "app/widgets/TRzStatusBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSizeGrip>
+
+namespace {
+constexpr int BarHeight = 19;
+constexpr int VersionPaneWidth = 100;
+constexpr int GripPaneWidth = 20;
+constexpr int VersionGap = 4;
+const QColor Navy(0, 0, 128);
+
+void setTextColor(QWidget *w, QPalette::ColorRole role, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(role, color);
+    w->setPalette(pal);
+}
+} // namespace
+
+TRzStatusBar::TRzStatusBar(const QString &versionText, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RzStatusBar"));
+    setFixedHeight(BarHeight);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_statusPane = new QLabel(this);
+    m_statusPane->setObjectName(QStringLiteral("StatusPane"));
+    m_statusPane->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_statusPane->setLineWidth(1);
+    m_statusPane->setIndent(3);
+    setTextColor(m_statusPane, QPalette::WindowText, Navy);
+    QPalette framePal = m_statusPane->palette();
+    m_statusPane->setPalette(framePal);
+    row->addWidget(m_statusPane, 1);
+
+    auto *versionFrame = new QFrame(this);
+    versionFrame->setObjectName(QStringLiteral("RzVersionInfoStatus1"));
+    versionFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    versionFrame->setFixedWidth(VersionPaneWidth);
+    auto *versionRow = new QHBoxLayout(versionFrame);
+    versionRow->setContentsMargins(3, 0, 0, 0);
+    versionRow->setSpacing(VersionGap);
+    auto *caption = new QLabel(QStringLiteral("Version"), versionFrame);
+    caption->setObjectName(QStringLiteral("VersionCaption"));
+    setTextColor(caption, QPalette::WindowText, palette().color(QPalette::Highlight));
+    auto *number = new QLabel(versionText, versionFrame);
+    number->setObjectName(QStringLiteral("VersionNumber"));
+    setTextColor(number, QPalette::WindowText, Navy);
+    versionRow->addWidget(caption);
+    versionRow->addWidget(number);
+    versionRow->addStretch(1);
+    m_versionPane = versionFrame;
+    row->addWidget(versionFrame);
+
+    auto *gripPane = new QWidget(this);
+    gripPane->setObjectName(QStringLiteral("RzStatusPane1"));
+    gripPane->setFixedWidth(GripPaneWidth);
+    auto *gripRow = new QHBoxLayout(gripPane);
+    gripRow->setContentsMargins(0, 0, 0, 0);
+    gripRow->addWidget(new QSizeGrip(gripPane), 0, Qt::AlignRight | Qt::AlignBottom);
+    row->addWidget(gripPane);
+}

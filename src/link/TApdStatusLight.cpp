@@ -1,0 +1,42 @@
+#include "link/TApdStatusLight.h"
+
+#include <QPainter>
+
+TApdStatusLight::TApdStatusLight(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(13, 13);
+}
+
+void TApdStatusLight::setLit(bool lit)
+{
+    if (m_lit == lit)
+        return;
+    m_lit = lit;
+    update();
+}
+
+void TApdStatusLight::setLitColor(QColor color)
+{
+    m_litColor = color;
+    update();
+}
+
+void TApdStatusLight::setNotLitColor(QColor color)
+{
+    m_notLitColor = color;
+    update();
+}
+
+void TApdStatusLight::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const int r = width() - 1;
+    const int b = height() - 1;
+    painter.fillRect(rect(), m_lit ? m_litColor : m_notLitColor);
+    painter.setPen(Qt::white);
+    painter.drawLine(0, 0, r, 0);
+    painter.drawLine(0, 0, 0, b);
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawLine(0, b, r, b);
+    painter.drawLine(r, 0, r, b);
+}

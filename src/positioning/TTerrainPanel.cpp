@@ -1,0 +1,33 @@
+#include "positioning/TTerrainPanel.h"
+
+#include "positioning/TShape.h"
+
+#include <QResizeEvent>
+
+TTerrainPanel::TTerrainPanel(QWidget *parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    QPalette field = palette();
+    field.setColor(QPalette::Window, QColor(0, 0, 0));
+    setPalette(field);
+}
+
+void TTerrainPanel::anchorTopRight(QWidget *child, int designWidth)
+{
+    m_anchors.append({child, designWidth - child->x() - child->width()});
+}
+
+void TTerrainPanel::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    for (const Anchor &anchor : std::as_const(m_anchors)) {
+        const int left = width() - anchor.rightDistance - anchor.child->width();
+        if (auto *shape = qobject_cast<TShape *>(anchor.child))
+            shape->setLeft(left);
+        else
+            anchor.child->move(left, anchor.child->y());
+    }
+    Q_EMIT resized();
+}

@@ -1,0 +1,75 @@
+#include "positioning/triangulation.h"
+
+#include "app/errors.h"
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+// This file must stay on its own: the fault flags are only meaningful when the
+// compiler cannot fold the computation on constants. Inputs are read through
+// volatile after the flags are cleared and results written through volatile
+// before they are tested, so the arithmetic cannot move across either call.
+
+namespace {
+
+constexpr long double Pi = 3.141592653589793238462643383279502884L;
+
+qint32 toInt32Saturated(long long value)
+{
+    if (value > std::numeric_limits<qint32>::max())
+        return std::numeric_limits<qint32>::max();
+    if (value < std::numeric_limits<qint32>::min())
+        return std::numeric_limits<qint32>::min();
+    return static_cast<qint32>(value);
+}
+
+void raiseOnFault()
+{
+    const int flags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    if (flags & FE_INVALID)
+        throw EFloatError(QStringLiteral("Opération en virgule flottante incorrecte"));
+    if (flags & FE_DIVBYZERO)
+        throw EFloatError(QStringLiteral("Division par zéro en virgule flottante"));
+    if (flags & FE_OVERFLOW)
+        throw EFloatError(QStringLiteral("Débordement en virgule flottante"));
+}
+
+} // namespace
+
+float angleByteToRadians(quint8 angle)
+{
+    long double radians = static_cast<long double>(angle) / 800.0L;
+    radians = radians * 2.0L;
+    radians = radians * Pi;
+    return static_cast<float>(radians);
+}
+
+TTriangulation triangulate(quint8 angleA, quint8 angleB, float baseline)
+{
+    std::feclearexcept(FE_ALL_EXCEPT);
+
+    volatile quint8 inA = angleA;
+    volatile quint8 inB = angleB;
+    volatile float inBaseline = baseline;
+
+    const float radiansA = angleByteToRadians(inA);
+    const float radiansB = angleByteToRadians(inB);
+    const long double tanA = std::tan(static_cast<long double>(radiansA));
+    const long double tanB = std::tan(static_cast<long double>(radiansB));
+
+    volatile float x = static_cast<float>((tanB * static_cast<long double>(inBaseline)) /
+                                          (tanA + tanB));
+    volatile float y = static_cast<float>(tanA * static_cast<long double>(x));
+    volatile long long rx = std::llrint(static_cast<long double>(x));
+    volatile long long ry = std::llrint(static_cast<long double>(y));
+
+    raiseOnFault();
+
+    TTriangulation result;
+    result.x = x;
+    result.y = y;
+    result.Rx = toInt32Saturated(rx);
+    result.Ry = toInt32Saturated(ry);
+    return result;
+}
