@@ -175,8 +175,8 @@ void TMainForm::buildControlColumn(QWidget *parent)
     pnlUI = column;
 
     auto *stack = new QVBoxLayout(column);
-    const int inset = ColumnBevel + ColumnBorder;
-    stack->setContentsMargins(inset, inset, inset, inset);
+    // The layout works inside the frame, so only the border is a margin.
+    stack->setContentsMargins(ColumnBorder, ColumnBorder, ColumnBorder, ColumnBorder);
     stack->setSpacing(0);
 
     const QString groupStyle = QStringLiteral(
@@ -262,6 +262,7 @@ void TMainForm::buildCommandsGroup(QGroupBox *group)
     auto makeAction = [this](const char *name, const QString &caption) {
         auto *action = new QAction(caption, ActionList);
         action->setObjectName(QString::fromLatin1(name));
+        action->setEnabled(false);
         return action;
     };
     actInitBeacons = makeAction("actInitBeacons", QStringLiteral("Initialisation balises"));

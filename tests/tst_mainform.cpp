@@ -1,0 +1,237 @@
+// The window as the operator first sees it, and the general error box.
+#include "app/guard.h"
+#include "app/mainform.h"
+#include "console/qvConsole.h"
+#include "link/TApdStatusLight.h"
+#include "support/modalcatcher.h"
+#include "support/testenv.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStart();
+    void controlsAtTheirPlaces_data();
+    void controlsAtTheirPlaces();
+    void buttonsBoundToActions_data();
+    void buttonsBoundToActions();
+    void statusBar();
+    void consoleSettings();
+    void fullStopRule_data();
+    void fullStopRule();
+    void guardShowsTheGeneralBox();
+
+private:
+    template<typename T = QWidget>
+    T *child(const QString &name) const
+    {
+        return form->findChild<T *>(name);
+    }
+
+    std::unique_ptr<TMainForm> form;
+    ModalCatcher *boxes = nullptr;
+};
+
+void TestMainForm::initTestCase()
+{
+    useTemporaryConfigHome();
+    TMainForm::initialiseApplication(*qApp);
+}
+
+void TestMainForm::init()
+{
+    boxes = new ModalCatcher(this);
+    form = std::make_unique<TMainForm>();
+    form->startUp();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TestMainForm::cleanup()
+{
+    form.reset();
+    delete boxes;
+    boxes = nullptr;
+}
+
+void TestMainForm::firstStart()
+{
+    QCOMPARE(form->windowTitle(), QStringLiteral("Démonstration balises laser"));
+    QCOMPARE(form->size(), QSize(652, 671));
+    QCOMPARE(child<QSpinBox>(QStringLiteral("edComA"))->value(), 1);
+    QCOMPARE(child<QSpinBox>(QStringLiteral("edComB"))->value(), 2);
+    QVERIFY(!child<QWidget>(QStringLiteral("shTarget"))->isVisible());
+    QVERIFY(!child<QCheckBox>(QStringLiteral("chkComOpened"))->isChecked());
+    QCOMPARE(child<QLabel>(QStringLiteral("StatusPane"))->text(), QString());
+    for (const char *light : {"ledTxA", "ledTxB", "ledSweaping", "ledAutoRead"}) {
+        auto *led = child<TApdStatusLight>(QString::fromLatin1(light));
+        QVERIFY2(led && !led->Lit(), light);
+        QCOMPARE(led->size(), QSize(13, 13));
+        QCOMPARE(led->LitColor(), QColor(0, 255, 0));
+        QCOMPARE(led->NotLitColor(), QColor(0, 128, 0));
+    }
+    QVERIFY(!form->sweeping());
+    QVERIFY(!form->autoRead());
+    QVERIFY(!form->reading());
+    QVERIFY(!form->beaconsInitialised());
+    QVERIFY(!QApplication::windowIcon().isNull());
+    auto *image = child<QLabel>(QStringLiteral("Image1"));
+    QCOMPARE(image->pixmap().size(), QSize(80, 70));
+}
+
+void TestMainForm::controlsAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("pnlTerrain") << "pnlTerrain" << QRect(0, 0, 467, 652);
+    QTest::newRow("pnlUI") << "pnlUI" << QRect(467, 0, 185, 652);
+    QTest::newRow("RzStatusBar") << "RzStatusBar" << QRect(0, 652, 652, 19);
+    QTest::newRow("PaintBox") << "PaintBox" << QRect(1, 1, 465, 650);
+    QTest::newRow("shBeaconA") << "shBeaconA" << QRect(8, 8, 45, 41);
+    QTest::newRow("shBeaconB") << "shBeaconB" << QRect(409, 8, 45, 41);
+    QTest::newRow("shTarget") << "shTarget" << QRect(96, 100, 29, 29);
+    QTest::newRow("Label2") << "Label2" << QRect(22, 12, 19, 32);
+    QTest::newRow("Label3") << "Label3" << QRect(423, 13, 20, 32);
+    QTest::newRow("RzGroupBox1") << "RzGroupBox1" << QRect(4, 4, 177, 137);
+    QTest::newRow("RzGroupBox2") << "RzGroupBox2" << QRect(4, 141, 177, 243);
+    QTest::newRow("Panel1") << "Panel1" << QRect(4, 384, 177, 172);
+    QTest::newRow("Image1") << "Image1" << QRect(4, 556, 177, 92);
+    QTest::newRow("qvConsole") << "qvConsole" << QRect(3, 3, 171, 166);
+    QTest::newRow("Label6") << "Label6" << QRect(88, 24, 28, 13);
+    QTest::newRow("Label1") << "Label1" << QRect(150, 24, 15, 13);
+    QTest::newRow("Bevel1") << "Bevel1" << QRect(16, 40, 165, 5);
+    QTest::newRow("Bevel2") << "Bevel2" << QRect(72, 24, 9, 73);
+    QTest::newRow("Bevel3") << "Bevel3" << QRect(136, 24, 9, 73);
+    QTest::newRow("Label11") << "Label11" << QRect(16, 52, 46, 13);
+    QTest::newRow("edComA") << "edComA" << QRect(80, 48, 47, 21);
+    QTest::newRow("ledTxA") << "ledTxA" << QRect(152, 52, 13, 13);
+    QTest::newRow("Label12") << "Label12" << QRect(16, 76, 46, 13);
+    QTest::newRow("edComB") << "edComB" << QRect(80, 72, 47, 21);
+    QTest::newRow("ledTxB") << "ledTxB" << QRect(152, 76, 13, 13);
+    QTest::newRow("chkComOpened") << "chkComOpened" << QRect(20, 108, 73, 17);
+    QTest::newRow("RzButton1") << "RzButton1" << QRect(12, 24, 161, 25);
+    QTest::newRow("RzLabel1") << "RzLabel1" << QRect(12, 60, 161, 21);
+    QTest::newRow("ledSweaping") << "ledSweaping" << QRect(156, 64, 13, 13);
+    QTest::newRow("RzButton2") << "RzButton2" << QRect(12, 84, 81, 25);
+    QTest::newRow("RzButton3") << "RzButton3" << QRect(92, 84, 81, 25);
+    QTest::newRow("RzLabel2") << "RzLabel2" << QRect(12, 124, 161, 21);
+    QTest::newRow("RzButton4") << "RzButton4" << QRect(12, 148, 161, 25);
+    QTest::newRow("RzLabel3") << "RzLabel3" << QRect(12, 184, 161, 21);
+    QTest::newRow("ledAutoRead") << "ledAutoRead" << QRect(156, 188, 13, 13);
+    QTest::newRow("RzButton5") << "RzButton5" << QRect(12, 208, 81, 25);
+    QTest::newRow("RzButton6") << "RzButton6" << QRect(92, 208, 81, 25);
+}
+
+void TestMainForm::controlsAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QWidget *w = child(name);
+    QVERIFY2(w, qPrintable(name));
+    QCOMPARE(w->geometry(), place);
+}
+
+void TestMainForm::buttonsBoundToActions_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("1") << "RzButton1" << "actInitBeacons" << "Initialisation balises";
+    QTest::newRow("2") << "RzButton2" << "actStartSweaping" << "Start";
+    QTest::newRow("3") << "RzButton3" << "actStopSweaping" << "Stop";
+    QTest::newRow("4") << "RzButton4" << "actReadSingle" << "Lecture simple";
+    QTest::newRow("5") << "RzButton5" << "actReadAutoStart" << "Start";
+    QTest::newRow("6") << "RzButton6" << "actReadAutoStop" << "Stop";
+}
+
+void TestMainForm::buttonsBoundToActions()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, action);
+    QFETCH(QString, caption);
+    auto *b = child<QAbstractButton>(button);
+    auto *a = form->findChild<QAction *>(action);
+    QVERIFY(b && a);
+    QCOMPARE(a->text(), caption);
+    QCOMPARE(b->text(), caption);
+    // With the link closed every command is unavailable.
+    QTRY_VERIFY(!b->isEnabled());
+    QVERIFY(!a->isEnabled());
+}
+
+void TestMainForm::statusBar()
+{
+    QCOMPARE(child<QLabel>(QStringLiteral("VersionCaption"))->text(), QStringLiteral("Version"));
+    QCOMPARE(child<QLabel>(QStringLiteral("VersionNumber"))->text(), QStringLiteral("1.0.0.16"));
+    QCOMPARE(child(QStringLiteral("RzVersionInfoStatus1"))->width(), 100);
+    QCOMPARE(child(QStringLiteral("RzStatusPane1"))->width(), 20);
+    QCOMPARE(child(QStringLiteral("StatusPane"))->width(), 532);
+    QCOMPARE(child<QLabel>(QStringLiteral("StatusPane"))->palette().color(QPalette::WindowText),
+             QColor(0, 0, 128));
+}
+
+void TestMainForm::consoleSettings()
+{
+    auto *console = child<TqvConsole>(QStringLiteral("qvConsole"));
+    QCOMPARE(console->MaxLines(), 1000);
+    QCOMPARE(console->Prefix(), ptNone);
+    QVERIFY(!console->Recording());
+    QVERIFY(console->isReadOnly());
+    QCOMPARE(console->palette().color(QPalette::Base), QColor(0, 128, 0));
+    QCOMPARE(console->palette().color(QPalette::Text), QColor(0, 255, 0));
+    QCOMPARE(console->font().family(), QStringLiteral("Liberation Mono"));
+    QCOMPARE(console->font().pixelSize(), 11);
+}
+
+void TestMainForm::fullStopRule_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "ie_NOpen - device not open" << "ie_NOpen - device not open.";
+    QTest::newRow("full stop kept") << "Fin." << "Fin.";
+    QTest::newRow("space sorts before") << "Fin " << "Fin ";
+    QTest::newRow("closing bracket sorts before") << "(x)" << "(x)";
+    QTest::newRow("digit sorts after") << "Erreur E/S 28" << "Erreur E/S 28.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMainForm::fullStopRule()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(guard::generalErrorText(message), shown);
+}
+
+void TestMainForm::guardShowsTheGeneralBox()
+{
+    bool after = false;
+    guard::run([&] {
+        throw EFloatError(QStringLiteral("Opération en virgule flottante incorrecte"));
+        after = true;
+    });
+    QVERIFY(!after);
+    QCOMPARE(boxes->boxes().size(), 1);
+    const auto box = boxes->boxes().first();
+    QCOMPARE(box.title, QStringLiteral("Démonstration balises laser"));
+    QCOMPARE(box.text, QStringLiteral("Opération en virgule flottante incorrecte."));
+    QCOMPARE(box.iconKind, int(QMessageBox::Critical));
+    QVERIFY(!guard::generalErrorBoxOpen());
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
