@@ -22,6 +22,7 @@ class TRzStatusBar;
 class TShape;
 class TTerrainPanel;
 class TqvConsole;
+struct TCommandState;
 
 // The tool's one window: the field on the left, the communications and
 // commands column on the right, the status bar along the bottom. It owns every
@@ -66,6 +67,18 @@ public:
     void SetSweeping(bool on);
     void SetAutoRead(bool on);
     void TimerReadTimer();
+    void actInitBeaconsExecute();
+    void actStartSweapingExecute();
+    void actStopSweapingExecute();
+    void actReadSingleExecute();
+    void actReadAutoStartExecute();
+    void actReadAutoStopExecute();
+    void actInitBeaconUpdate(QAction *action);
+    void actStartSweapingUpdate(QAction *action);
+    void actStopSweapingUpdate(QAction *action);
+    void actReadSingleUpdate(QAction *action);
+    void actReadAutoStartUpdate(QAction *action);
+    void actReadAutoStopUpdate(QAction *action);
 
     // State, read-only for the world outside.
     bool stopRequested() const { return FStopRequested; }
@@ -91,6 +104,17 @@ private:
     void buildCommunicationsGroup(QGroupBox *group);
     void buildCommandsGroup(QGroupBox *group);
     void setStatusText(const QString &text);
+
+    void buildLink();
+    void showDevices();
+    void lineLost(const QString &letter);
+
+    void buildCommands();
+    TCommandState commandState() const;
+    void applicationIdle();
+    void updateActions();
+    bool updateAction(QAction *action);
+    void executeAction(QAction *action, void (TMainForm::*command)());
 
     void geometryBaselineStep();
     void geometryOriginStep();

@@ -1,0 +1,98 @@
+// One position reading: "?" to both beacons, their reply bytes collected for
+// at most two seconds while the window keeps handling its messages, then the
+// display step.
+#include "app/mainform.h"
+#include "console/qvConsole.h"
+#include "link/TApdComPort.h"
+#include "link/protocol.h"
+#include "link/replycollector.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+namespace {
+
+// Puts the cursor back and clears the reading's flags on every way out.
+class ReadingCleanUp
+{
+public:
+    ReadingCleanUp(bool &reading, bool &stopRequested)
+        : m_reading(reading), m_stopRequested(stopRequested)
+    {
+    }
+    ~ReadingCleanUp() { run(); }
+    void run()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        QApplication::restoreOverrideCursor();
+        m_reading = false;
+        m_stopRequested = false;
+    }
+
+private:
+    bool &m_reading;
+    bool &m_stopRequested;
+    bool m_done = false;
+};
+
+} // namespace
+
+void TMainForm::ReadPosition()
+{
+    if (FReading)
+        return;
+
+    TReplyCollector replyA;
+    TReplyCollector replyB;
+
+    SendCommand(ApdComPortA, QByteArray(Protocol::PositionRequest));
+    SendCommand(ApdComPortB, QByteArray(Protocol::PositionRequest));
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FReading = true;
+    FStopRequested = false;
+    ReadingCleanUp cleanUp(FReading, FStopRequested);
+
+    // A monotonic clock: a change of the wall clock neither shortens nor
+    // lengthens the wait.
+    const QDeadlineTimer deadline(m_readingDeadlineMs, Qt::PreciseTimer);
+    // Wakes the blocked event loop when the deadline falls due.
+    QTimer wakeUp;
+    wakeUp.setSingleShot(true);
+    wakeUp.setTimerType(Qt::PreciseTimer);
+    wakeUp.start(m_readingDeadlineMs);
+
+    const QString formatA = QString::fromLatin1(Protocol::RxFormatA);
+    const QString formatB = QString::fromLatin1(Protocol::RxFormatB);
+    for (;;) {
+        if (deadline.hasExpired() || (replyA.complete() && replyB.complete()))
+            break;
+        bool tookByte = false;
+        if (ApdComPortA->ByteReady()) {
+            const quint8 byte = ApdComPortA->ReadByte();
+            qvConsole->AddLineFmt(formatA, {int(byte)});
+            replyA.take(byte);
+            tookByte = true;
+        }
+        if (ApdComPortB->ByteReady()) {
+            const quint8 byte = ApdComPortB->ReadByte();
+            qvConsole->AddLineFmt(formatB, {int(byte)});
+            replyB.take(byte);
+            tookByte = true;
+        }
+        // With nothing to read, the pass waits in the event loop for the next
+        // byte, message or the deadline instead of spinning.
+        QCoreApplication::processEvents(tookByte ? QEventLoop::AllEvents
+                                                 : QEventLoop::WaitForMoreEvents);
+        if (FStopRequested)
+            return;
+    }
+
+    if (!(replyA.complete() && replyB.complete()))
+        qvConsole->AddLine(QString::fromLatin1(Protocol::TimeoutLine));
+    cleanUp.run();
+    ShowPosition(replyA.angle(), replyB.angle());
+}
