@@ -12,6 +12,11 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -51,6 +56,23 @@ void createEmptyLocation(const QString &fileName)
 #endif
 }
 
+// Which file a path names now. QSettings writes a new file and renames it over
+// the old one, so a write that reached the disk changes it.
+using FileIdentity = std::pair<quint64, quint64>;
+
+std::optional<FileIdentity> fileIdentity(const QString &fileName)
+{
+#if defined(Q_OS_UNIX)
+    struct stat info;
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity(quint64(info.st_dev), quint64(info.st_ino));
+#else
+    Q_UNUSED(fileName);
+    return std::nullopt;
+#endif
+}
+
 } // namespace
 
 TRzRegIniFile::TRzRegIniFile() = default;
@@ -71,17 +93,13 @@ QSettings &TRzRegIniFile::settings()
     return *m_settings;
 }
 
-// A write is judged by the status after it, so it starts from a clean one:
-// every section is parsed first (a malformed one sets a format error), and an
-// object that already holds an error is replaced.
+// QSettings keeps the first error it met for good; after a refused write the
+// next one starts on a fresh object.
 QSettings &TRzRegIniFile::settingsForWrite()
 {
-    settings().allKeys();
-    if (m_settings->status() != QSettings::NoError) {
+    if (m_settings && m_settings->status() == QSettings::AccessError)
         m_settings.reset();
-        settings().allKeys();
-    }
-    return *m_settings;
+    return settings();
 }
 
 qint32 TRzRegIniFile::ReadInt(const QString &section, const QString &key, qint32 defaultValue)
@@ -143,9 +161,14 @@ void TRzRegIniFile::writeText(const QString &section, const QString &key, const 
     if (store.contains(path))
         before = store.value(path);
 
+    const std::optional<FileIdentity> fileBefore = fileIdentity(store.fileName());
     store.setValue(path, text);
     store.sync();
-    if (store.status() == QSettings::NoError)
+    const QSettings::Status status = store.status();
+    // A malformed file leaves a format error behind, which hides whether the
+    // write went out; one that did replaced the file with a new one.
+    if (status == QSettings::NoError ||
+        (status == QSettings::FormatError && fileIdentity(store.fileName()) != fileBefore))
         return;
 
     // The refused value would stay in memory and go out with the next write
