@@ -28,7 +28,7 @@ private:
     QSettings &settingsForWrite();
     void writeText(const QString &section, const QString &key, const QString &text);
 
-    // Opened at the first use and kept open; replaced only after an error,
+    // Opened at the first use and kept open; replaced only after a refused write,
     // because QSettings keeps the first error it met for good.
     std::unique_ptr<QSettings> m_settings;
 };
