@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QPointer>
+#include <QRect>
 #include <QString>
+
+#include <optional>
 
 class QWidget;
 class TRzRegIniFile;
+class OuterSizeFit;
 
 // Keeps the main window's placement in the settings store, section "MainForm".
 class TRzFormState
@@ -19,4 +24,13 @@ public:
     // Closing: Maximized, Left, Top, Right, Bottom, Saved. Raises EStoreError;
     // the writes after a failing one are not made.
     void SaveState(QWidget *window);
+
+private:
+    std::optional<qint32> readStored(const QString &key);
+    QRect normalOuterRect(const QWidget *window) const;
+
+    TRzRegIniFile &m_store;
+    QString m_section;
+    // Set while a restored size waits for the window's frame to be known.
+    QPointer<OuterSizeFit> m_fit;
 };

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+#include <memory>
+
+class QSettings;
+class QVariant;
+
 // The per-user settings store: sections holding keys, read and written as
 // 32-bit integers and flags. Native QSettings, organisation "QV", application
 // "Orvela". Failures raise EStoreError.
@@ -10,9 +15,20 @@ class TRzRegIniFile
 public:
     TRzRegIniFile();
     ~TRzRegIniFile();
+    TRzRegIniFile(const TRzRegIniFile &) = delete;
+    TRzRegIniFile &operator=(const TRzRegIniFile &) = delete;
 
     qint32 ReadInt(const QString &section, const QString &key, qint32 defaultValue);
     void WriteInt(const QString &section, const QString &key, qint32 value);
     bool ReadFlag(const QString &section, const QString &key, bool defaultValue);
     void WriteFlag(const QString &section, const QString &key, bool value);
+
+private:
+    QSettings &settings();
+    QSettings &settingsForWrite();
+    void writeText(const QString &section, const QString &key, const QString &text);
+
+    // Opened at the first use and kept open; replaced only after a refused write,
+    // because QSettings keeps the first error it met for good.
+    std::unique_ptr<QSettings> m_settings;
 };

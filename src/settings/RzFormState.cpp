@@ -1,0 +1,111 @@
+#include "settings/RzFormState.h"
+
+#include "settings/RzRegIniFile.h"
+#include "settings/outersizefit.h"
+#include "settings/settingsnames.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QWidget>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+using namespace settingsnames;
+
+namespace {
+
+// Stored edges may be anything a file holds; sums of them stay in 64 bits and
+// are brought back to what a window can take.
+qint32 saturated(qint64 value)
+{
+    return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
+                                                  std::numeric_limits<qint32>::max()));
+}
+
+int windowExtent(qint64 value)
+{
+    return static_cast<int>(std::clamp<qint64>(value, 0, QWIDGETSIZE_MAX));
+}
+
+} // namespace
+
+TRzFormState::TRzFormState(TRzRegIniFile &store, QString section)
+    : m_store(store), m_section(std::move(section))
+{}
+
+bool TRzFormState::CheckSaved()
+{
+    return m_store.ReadFlag(m_section, KeySaved, false);
+}
+
+// The stored value of a key, or nothing when the key is missing or holds no
+// integer: the caller then takes the window's own value, and knows it did.
+std::optional<qint32> TRzFormState::readStored(const QString &key)
+{
+    const qint32 first = m_store.ReadInt(m_section, key, 0);
+    if (first != 0)
+        return first;
+    if (m_store.ReadInt(m_section, key, 1) != 0)
+        return std::nullopt;
+    return 0;
+}
+
+void TRzFormState::RestoreState(QWidget *window)
+{
+    const QRect current = window->frameGeometry();
+    const qint64 left = readStored(KeyLeft).value_or(current.left());
+    const qint64 top = readStored(KeyTop).value_or(current.top());
+    const std::optional<qint32> storedRight = readStored(KeyRight);
+    const std::optional<qint32> storedBottom = readStored(KeyBottom);
+    const qint64 right = storedRight.value_or(saturated(left + current.width()));
+    const qint64 bottom = storedBottom.value_or(saturated(top + current.height()));
+
+    // A top-left corner on no screen (a monitor since removed) would leave the
+    // window out of reach.
+    QPoint topLeft(saturated(left), saturated(top));
+    if (!QGuiApplication::screenAt(topLeft))
+        topLeft = QPoint(0, 0);
+    const QRect outer(topLeft, QSize(windowExtent(right - left), windowExtent(bottom - top)));
+
+    // move() places the frame's corner, also before the frame is known. The
+    // client gets the outer size less the margins known now; the watcher
+    // corrects a stored extent once the real margins are known.
+    const QMargins margins = OuterSizeFit::frameMargins(window);
+    delete m_fit;
+    window->move(outer.topLeft());
+    window->resize(outer.width() - margins.left() - margins.right(),
+                   outer.height() - margins.top() - margins.bottom());
+    Qt::Orientations fitted;
+    if (storedRight)
+        fitted |= Qt::Horizontal;
+    if (storedBottom)
+        fitted |= Qt::Vertical;
+    if (fitted)
+        m_fit = new OuterSizeFit(window, outer, margins, fitted);
+
+    if (m_store.ReadFlag(m_section, KeyMaximized, false))
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
+QRect TRzFormState::normalOuterRect(const QWidget *window) const
+{
+    if (m_fit && m_fit->pending())
+        return m_fit->requestedOuter();
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return window->normalGeometry().marginsAdded(OuterSizeFit::frameMargins(window));
+    return window->frameGeometry();
+}
+
+void TRzFormState::SaveState(QWidget *window)
+{
+    const QRect outer = normalOuterRect(window);
+    m_store.WriteFlag(m_section, KeyMaximized, window->isMaximized());
+    m_store.WriteInt(m_section, KeyLeft, outer.left());
+    m_store.WriteInt(m_section, KeyTop, outer.top());
+    // Right and bottom lie just outside the rectangle.
+    m_store.WriteInt(m_section, KeyRight, saturated(qint64(outer.left()) + outer.width()));
+    m_store.WriteInt(m_section, KeyBottom, saturated(qint64(outer.top()) + outer.height()));
+    m_store.WriteFlag(m_section, KeySaved, true);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Where the settings live and the names of their sections and keys; a later
+// run, or another copy of the program, reads them back by these names.
+namespace settingsnames {
+
+inline constexpr QLatin1StringView Organisation("QV");
+inline constexpr QLatin1StringView Application("Orvela");
+
+inline constexpr QLatin1StringView SectionParms("parms");
+inline constexpr QLatin1StringView KeyBeaconAComPort("BeaconAComPort");
+inline constexpr QLatin1StringView KeyBeaconBComPort("BeaconBComPort");
+
+inline constexpr QLatin1StringView SectionMainForm("MainForm");
+inline constexpr QLatin1StringView KeySaved("Saved");
+inline constexpr QLatin1StringView KeyMaximized("Maximized");
+inline constexpr QLatin1StringView KeyLeft("Left");
+inline constexpr QLatin1StringView KeyTop("Top");
+inline constexpr QLatin1StringView KeyRight("Right");
+inline constexpr QLatin1StringView KeyBottom("Bottom");
+
+} // namespace settingsnames
