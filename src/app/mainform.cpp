@@ -2,18 +2,31 @@
 
 #include "app/guard.h"
 #include "app/widgets/emblem.h"
+#include "link/TApdComPort.h"
 #include "positioning/TPaintBox.h"
 #include "positioning/TTerrainPanel.h"
+#include "settings/RzFormState.h"
+#include "settings/RzRegIniFile.h"
+#include "settings/settingsnames.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyleFactory>
 
 namespace {
 constexpr int ClientWidth = 652;
 constexpr int ClientHeight = 671;
+// The layout's place, a default of the placement restore only.
+constexpr int DesignLeft = 424;
+constexpr int DesignTop = 193;
+
+QString name(QLatin1StringView text)
+{
+    return QString(text);
+}
 } // namespace
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
@@ -21,12 +34,19 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("MainForm"));
     buildLayout();
+    buildLink();
+    buildCommands();
+    RzRegIniFile = new TRzRegIniFile;
+    RzFormState = new TRzFormState(*RzRegIniFile, name(settingsnames::SectionMainForm));
     resize(ClientWidth, ClientHeight);
+    move(DesignLeft, DesignTop);
 }
 
 TMainForm::~TMainForm()
 {
     guard::run([this] { FormDestroy(); });
+    delete RzFormState;
+    delete RzRegIniFile;
 }
 
 void TMainForm::initialiseApplication(QApplication &app)
@@ -44,8 +64,29 @@ void TMainForm::initialiseApplication(QApplication &app)
 
 void TMainForm::startUp()
 {
-    guard::run([this] { FormCreate(); });
+    // A failed saved-placement check skips the whole of FormCreate.
+    bool checked = false;
+    guard::run([&] {
+        m_savedPlacement = RzFormState->CheckSaved();
+        checked = true;
+    });
+    if (checked)
+        guard::run([this] { FormCreate(); });
+
+    guard::run([this] { RzFormState->RestoreState(this); });
+    if (!m_savedPlacement)
+        centreOnScreen();
     show();
+}
+
+void TMainForm::centreOnScreen()
+{
+    QScreen *target = screen();
+    if (!target)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(target->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 void TMainForm::FormCreate()
@@ -53,7 +94,26 @@ void TMainForm::FormCreate()
     setWindowTitle(QString::fromUtf16(guard::ApplicationTitle));
     geometryBaselineStep();
     geometryOriginStep();
+    loadLineNumbers();
     PaintBox->raise();
+}
+
+void TMainForm::loadLineNumbers()
+{
+    // The spin edits show a number outside 1 to 8 as the nearer bound.
+    edComA->setValue(RzRegIniFile->ReadInt(name(settingsnames::SectionParms),
+                                           name(settingsnames::KeyBeaconAComPort), 1));
+    edComB->setValue(RzRegIniFile->ReadInt(name(settingsnames::SectionParms),
+                                           name(settingsnames::KeyBeaconBComPort), 2));
+    showDevices();
+}
+
+void TMainForm::storeLineNumbers()
+{
+    RzRegIniFile->WriteInt(name(settingsnames::SectionParms),
+                           name(settingsnames::KeyBeaconAComPort), edComA->value());
+    RzRegIniFile->WriteInt(name(settingsnames::SectionParms),
+                           name(settingsnames::KeyBeaconBComPort), edComB->value());
 }
 
 void TMainForm::FormDestroy()
@@ -61,6 +121,8 @@ void TMainForm::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    SetLinkActive(false);
+    storeLineNumbers();
 }
 
 void TMainForm::pnlTerrainResize()
@@ -73,22 +135,15 @@ void TMainForm::setStatusText(const QString &text)
     StatusPane->setText(text);
 }
 
-void TMainForm::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
-    if (!m_savedPlacement) {
-        if (QScreen *screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
-}
-
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A refused write shows the "Erreur" box; the window closes all the same.
+    guard::run([this] {
+        try {
+            RzFormState->SaveState(this);
+        } catch (const EStoreError &e) {
+            guard::showErrorDialog(this, e.message());
+        }
+    });
     event->accept();
 }

@@ -94,7 +94,6 @@ public:
     void setReadingDeadlineMs(int ms) { m_readingDeadlineMs = ms; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -104,6 +103,9 @@ private:
     void buildCommunicationsGroup(QGroupBox *group);
     void buildCommandsGroup(QGroupBox *group);
     void setStatusText(const QString &text);
+    void centreOnScreen();
+    void loadLineNumbers();
+    void storeLineNumbers();
 
     void buildLink();
     void showDevices();
@@ -131,7 +133,6 @@ private:
 
     int m_readingDeadlineMs = 2000;
     bool m_savedPlacement = false;
-    bool m_shownOnce = false;
     bool m_destroyed = false;
 
     // Field.

@@ -25,7 +25,7 @@ void TMainForm::buildCommands()
 {
     TimerRead = new QTimer(this);
     TimerRead->setObjectName(QStringLiteral("TimerRead"));
-    TimerRead->setInterval(Protocol::ReadingPeriodMs);
+    TimerRead->setInterval(protocol::ReadingPeriodMs);
     connect(TimerRead, &QTimer::timeout, this,
             [this] { guard::run([this] { TimerReadTimer(); }); });
 
@@ -130,24 +130,24 @@ void TMainForm::actReadAutoStopUpdate(QAction *action)
 
 void TMainForm::actInitBeaconsExecute()
 {
-    SendCommand(ApdComPortA, QByteArray(Protocol::InitSequence));
-    SendCommand(ApdComPortB, QByteArray(Protocol::InitSequence));
+    SendCommand(ApdComPortA, QByteArray(protocol::InitText));
+    SendCommand(ApdComPortB, QByteArray(protocol::InitText));
     setStatusText(InitSentStatus);
     FBeaconsInitialised = true;
 }
 
 void TMainForm::actStartSweapingExecute()
 {
-    SendCommand(ApdComPortA, QByteArray(Protocol::StartSweepA));
-    SendCommand(ApdComPortB, QByteArray(Protocol::StartSweepB));
+    SendCommand(ApdComPortA, QByteArray(protocol::StartSweepA));
+    SendCommand(ApdComPortB, QByteArray(protocol::StartSweepB));
     SetSweeping(true);
 }
 
 void TMainForm::actStopSweapingExecute()
 {
     executeAction(actReadAutoStop, &TMainForm::actReadAutoStopExecute);
-    SendCommand(ApdComPortA, QByteArray(Protocol::StopSweep));
-    SendCommand(ApdComPortB, QByteArray(Protocol::StopSweep));
+    SendCommand(ApdComPortA, QByteArray(protocol::StopSweep));
+    SendCommand(ApdComPortB, QByteArray(protocol::StopSweep));
     SetSweeping(false);
 }
 

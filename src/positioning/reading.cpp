@@ -45,11 +45,11 @@ void TMainForm::ReadPosition()
     if (FReading)
         return;
 
-    TReplyCollector replyA;
-    TReplyCollector replyB;
+    TBeaconReply replyA;
+    TBeaconReply replyB;
 
-    SendCommand(ApdComPortA, QByteArray(Protocol::PositionRequest));
-    SendCommand(ApdComPortB, QByteArray(Protocol::PositionRequest));
+    SendCommand(ApdComPortA, QByteArray(protocol::PositionRequest));
+    SendCommand(ApdComPortB, QByteArray(protocol::PositionRequest));
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FReading = true;
@@ -65,10 +65,10 @@ void TMainForm::ReadPosition()
     wakeUp.setTimerType(Qt::PreciseTimer);
     wakeUp.start(m_readingDeadlineMs);
 
-    const QString formatA = QString::fromLatin1(Protocol::RxFormatA);
-    const QString formatB = QString::fromLatin1(Protocol::RxFormatB);
+    const QString formatA = QString::fromLatin1(protocol::RxAFormat);
+    const QString formatB = QString::fromLatin1(protocol::RxBFormat);
     for (;;) {
-        if (deadline.hasExpired() || (replyA.complete() && replyB.complete()))
+        if (deadline.hasExpired() || (replyA.endSeen() && replyB.endSeen()))
             break;
         bool tookByte = false;
         if (ApdComPortA->ByteReady()) {
@@ -91,8 +91,8 @@ void TMainForm::ReadPosition()
             return;
     }
 
-    if (!(replyA.complete() && replyB.complete()))
-        qvConsole->AddLine(QString::fromLatin1(Protocol::TimeoutLine));
+    if (!(replyA.endSeen() && replyB.endSeen()))
+        qvConsole->AddLine(QString::fromLatin1(protocol::TimeoutLine));
     cleanUp.run();
-    ShowPosition(replyA.angle(), replyB.angle());
+    ShowPosition(replyA.receivedAngle(), replyB.receivedAngle());
 }
