@@ -6,7 +6,7 @@
 #include "link/protocol.h"
 
 TApdSLController::TApdSLController(TApdComPort *port, TApdStatusLight *txLight, QObject *parent)
-    : QObject(parent), m_port(port), m_light(txLight)
+    : QObject(parent), m_port(port), m_light(txLight), m_check(this)
 {
     m_check.setObjectName(QStringLiteral("txCheck"));
     m_check.setSingleShot(true);
