@@ -225,19 +225,21 @@ void VirtualBeacon::handleByte(char byte)
 
 void VirtualBeacon::planReply()
 {
-    int delay = 0;
+    PendingReply request;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_fault == Fault::NoAnswer)
-            return;
-        if (m_fault == Fault::CloseLine) {
-            lock.unlock();
-            closeLineHere();
-            return;
-        }
-        delay = m_fault == Fault::Late ? LateReplyMs : m_replyDelayMs;
+        request.fault = m_fault;
+        request.sweeping = m_sweeping;
+        request.due =
+            QDeadlineTimer(m_fault == Fault::Late ? LateReplyMs : m_replyDelayMs, Qt::PreciseTimer);
     }
-    m_pending.push_back({QDeadlineTimer(delay, Qt::PreciseTimer)});
+    if (request.fault == Fault::NoAnswer)
+        return;
+    if (request.fault == Fault::CloseLine) {
+        closeLineHere();
+        return;
+    }
+    m_pending.push_back(request);
     if (!m_replyTimer->isActive())
         m_replyTimer->start(int(m_pending.front().due.remainingTime()));
 }
@@ -245,8 +247,8 @@ void VirtualBeacon::planReply()
 void VirtualBeacon::sendDueReplies()
 {
     while (!m_pending.empty() && m_pending.front().due.hasExpired()) {
+        const QByteArray reply = composeReply(m_pending.front());
         m_pending.pop_front();
-        const QByteArray reply = composeReply();
         writeToLine(reply);
         Q_EMIT replied(reply);
         if (!m_pty.isOpen())
@@ -256,26 +258,26 @@ void VirtualBeacon::sendDueReplies()
         m_replyTimer->start(int(m_pending.front().due.remainingTime()));
 }
 
-QByteArray VirtualBeacon::composeReply()
+QByteArray VirtualBeacon::composeReply(const PendingReply &request) const
 {
-    const FieldPoint where = target();
-    QMutexLocker lock(&m_mutex);
     const char end = char(protocol::EndMarker);
-    const quint8 angle = angleByteFor(m_side, where);
-    const QByteArray seen = m_sweeping ? QByteArray(1, char(angle)) : QByteArray();
-    switch (m_fault) {
+    const quint8 angle = angleByteFor(m_side, target());
+    const QByteArray seen = request.sweeping ? QByteArray(1, char(angle)) : QByteArray();
+    switch (request.fault) {
     case Fault::NoEndMarker:
         return seen;
     case Fault::ExtraAngles:
-        if (!m_sweeping)
+        if (!request.sweeping)
             break;
         return QByteArray(1, char(std::max(int(angle) - ExtraAngleOffset, 0))) + seen + end;
     case Fault::AfterEnd:
-        if (!m_sweeping)
+        if (!request.sweeping)
             break;
         return seen + end + char(angle < protocol::LargestAngle ? angle + 1 : angle - 1);
-    case Fault::Burst:
+    case Fault::Burst: {
+        QMutexLocker lock(&m_mutex);
         return burstBytes(m_burstCount) + seen + end;
+    }
     case Fault::None:
     case Fault::NoAnswer:
     case Fault::Late:

@@ -97,9 +97,12 @@ Q_SIGNALS:
     void lineClosed();
 
 private:
+    // How a request is answered is settled when it comes in.
     struct PendingReply
     {
         QDeadlineTimer due;
+        Fault fault;
+        bool sweeping;
     };
 
     void runOnWorker(const std::function<void()> &work);
@@ -108,7 +111,7 @@ private:
     void handleByte(char byte);
     void planReply();
     void sendDueReplies();
-    QByteArray composeReply();
+    QByteArray composeReply(const PendingReply &request) const;
     void writeToLine(const QByteArray &bytes);
     void closeLineHere();
 
