@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSerialPort>
 
 // One serial line to one beacon, over QSerialPort: 9600 baud, 8N1, no flow
 // control, exclusive use, binary, DTR and RTS raised, 4096-byte buffers.
@@ -39,4 +40,21 @@ Q_SIGNALS:
     // The device failed under the program (unplugged, other side gone).
     // The line is already closed when this fires.
     void LineLost();
+
+private:
+    void requireOpen() const;
+    void closeLine();
+    void onPortError(QSerialPort::SerialPortError error);
+    void closeLostLine(quint64 opening);
+    QString openFailureText() const;
+
+    QSerialPort *m_port;
+    int m_comNumber = 1;
+    // Set while setOpen(false) runs: its handlers may run pending events, and
+    // the three line operations must stay quiet then.
+    bool m_closing = false;
+    // The device failed; the line closes at the next pass of the event loop.
+    bool m_lost = false;
+    // Counts openings, so that a deferred close never hits a later opening.
+    quint64 m_opening = 0;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 class TApdComPort;
 class TApdStatusLight;
@@ -18,4 +20,13 @@ public:
 
     bool Monitoring() const;
     void setMonitoring(bool on); // off turns the light off
+
+private:
+    void onTextSent();
+    void check();
+
+    QPointer<TApdComPort> m_port;
+    QPointer<TApdStatusLight> m_light;
+    QTimer m_check;
+    bool m_monitoring = false;
 };

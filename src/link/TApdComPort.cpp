@@ -1,0 +1,195 @@
+#include "link/TApdComPort.h"
+
+#include "app/errors.h"
+#include "app/guard.h"
+#include "link/devicemap.h"
+
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
+namespace {
+constexpr qint32 LineBaudRate = 9600;
+constexpr qint64 InSize = 4096;
+constexpr qint64 OutSize = 4096;
+
+const QString BadIdText = QStringLiteral("ie_BadId - Specified comport doesn't exist");
+const QString AlreadyOpenText = QStringLiteral("ie_Open - device already open");
+const QString NotOpenText = QStringLiteral("ie_NOpen - device not open");
+const QString OutputTooSmallText = QStringLiteral("Output buffer too small for block");
+
+// QSerialPort refuses a device whose lock file another program holds with this
+// text; it has no error code of its own.
+const QString LockRefusalMarker = QStringLiteral("locking the device");
+} // namespace
+
+TApdComPort::TApdComPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
+{
+    m_port->setReadBufferSize(InSize);
+    connect(m_port, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) { onPortError(error); });
+    connect(m_port, &QSerialPort::readyRead, this, [this] {
+        if (!m_closing && !m_lost)
+            Q_EMIT BytesArrived();
+    });
+}
+
+TApdComPort::~TApdComPort()
+{
+    // The owner is going away: close without telling anyone.
+    const QSignalBlocker blocker(this);
+    if (m_port->isOpen())
+        m_port->close();
+}
+
+int TApdComPort::ComNumber() const
+{
+    return m_comNumber;
+}
+
+void TApdComPort::setComNumber(int number)
+{
+    m_comNumber = number;
+}
+
+bool TApdComPort::Open() const
+{
+    return m_port->isOpen();
+}
+
+void TApdComPort::setOpen(bool open)
+{
+    if (!open) {
+        closeLine();
+        return;
+    }
+    if (m_port->isOpen())
+        return;
+
+    m_port->setPortName(devicePathFor(m_comNumber));
+    m_port->setBaudRate(LineBaudRate);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        const QString text = openFailureText();
+        m_port->clearError();
+        throw ESerialError(text);
+    }
+    ++m_opening;
+    m_lost = false;
+    // A pseudo-terminal has no modem lines; raising them fails there and
+    // that is no fault of the line.
+    m_port->setDataTerminalReady(true);
+    m_port->setRequestToSend(true);
+    // Start from an empty line, as a freshly opened adapter does.
+    m_port->clear(QSerialPort::AllDirections);
+    m_port->clearError();
+    Q_EMIT PortOpen();
+}
+
+void TApdComPort::closeLine()
+{
+    if (!m_port->isOpen() || m_closing)
+        return;
+    m_closing = true;
+    const auto done = qScopeGuard([this] { m_closing = false; });
+    m_port->clear(QSerialPort::Input);
+    m_port->close();
+    m_port->clearError();
+    Q_EMIT PortClose();
+}
+
+QString TApdComPort::openFailureText() const
+{
+    switch (m_port->error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return BadIdText;
+    case QSerialPort::PermissionError:
+        // Another program holds the lock file, or holds the device exclusively.
+        if (m_port->errorString().contains(LockRefusalMarker) ||
+            m_port->errorString() == QString::fromLocal8Bit(std::strerror(EBUSY)))
+            return AlreadyOpenText;
+        return m_port->errorString();
+    default:
+        return m_port->errorString();
+    }
+}
+
+void TApdComPort::requireOpen() const
+{
+    if (!m_port->isOpen())
+        throw ESerialError(NotOpenText);
+}
+
+bool TApdComPort::ByteReady()
+{
+    if (m_closing)
+        return false;
+    requireOpen();
+    if (m_port->bytesAvailable() > 0)
+        return true;
+#ifdef Q_OS_UNIX
+    // Take what the kernel already holds without waiting for the event loop;
+    // poll first so that QSerialPort never meets a timeout.
+    pollfd pending{static_cast<int>(m_port->handle()), POLLIN, 0};
+    if (::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN))
+        m_port->waitForReadyRead(0);
+#endif
+    return m_port->isOpen() && m_port->bytesAvailable() > 0;
+}
+
+quint8 TApdComPort::ReadByte()
+{
+    if (m_closing)
+        return 0;
+    requireOpen();
+    char byte = 0;
+    m_port->getChar(&byte);
+    return static_cast<quint8>(byte);
+}
+
+void TApdComPort::SendText(const QByteArray &text)
+{
+    if (m_closing)
+        return;
+    requireOpen();
+    if (text.size() > OutSize - m_port->bytesToWrite())
+        throw ESerialError(OutputTooSmallText);
+    m_port->write(text);
+    Q_EMIT TextSent();
+}
+
+qint64 TApdComPort::OutBuffUsed() const
+{
+    return m_port->isOpen() ? m_port->bytesToWrite() : 0;
+}
+
+void TApdComPort::onPortError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    if (!m_port->isOpen() || m_closing || m_lost)
+        return;
+    // The signal comes from inside QSerialPort's own reading, which goes on
+    // using its buffer after the signal: close from the event loop instead.
+    m_lost = true;
+    const quint64 opening = m_opening;
+    QMetaObject::invokeMethod(
+        this, [this, opening] { guard::run([&] { closeLostLine(opening); }); },
+        Qt::QueuedConnection);
+}
+
+void TApdComPort::closeLostLine(quint64 opening)
+{
+    if (opening != m_opening || !m_port->isOpen())
+        return;
+    closeLine();
+    Q_EMIT LineLost();
+}

@@ -1,0 +1,58 @@
+#include "link/TApdSLController.h"
+
+#include "app/guard.h"
+#include "link/TApdComPort.h"
+#include "link/TApdStatusLight.h"
+#include "link/protocol.h"
+
+TApdSLController::TApdSLController(TApdComPort *port, TApdStatusLight *txLight, QObject *parent)
+    : QObject(parent), m_port(port), m_light(txLight), m_check(this)
+{
+    m_check.setObjectName(QStringLiteral("txCheck"));
+    m_check.setSingleShot(true);
+    m_check.setInterval(protocol::LightTickMs);
+    connect(&m_check, &QTimer::timeout, this, [this] { guard::run([this] { check(); }); });
+    if (port)
+        connect(port, &TApdComPort::TextSent, this,
+                [this] { guard::run([this] { onTextSent(); }); });
+}
+
+TApdSLController::~TApdSLController() = default;
+
+bool TApdSLController::Monitoring() const
+{
+    return m_monitoring;
+}
+
+void TApdSLController::setMonitoring(bool on)
+{
+    if (on == m_monitoring)
+        return;
+    m_monitoring = on;
+    if (on)
+        return;
+    m_check.stop();
+    if (m_light)
+        m_light->setLit(false);
+}
+
+void TApdSLController::onTextSent()
+{
+    if (!m_monitoring)
+        return;
+    if (m_light)
+        m_light->setLit(true);
+    m_check.start();
+}
+
+void TApdSLController::check()
+{
+    if (!m_monitoring)
+        return;
+    if (m_port && m_port->OutBuffUsed() > 0) {
+        m_check.start();
+        return;
+    }
+    if (m_light)
+        m_light->setLit(false);
+}

@@ -1,0 +1,396 @@
+#include "beaconfield.h"
+#include "beaconprogram.h"
+#include "virtualbeacon.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSerialPort>
+#include <QSet>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <csignal>
+#include <memory>
+
+using namespace beacons;
+
+Q_DECLARE_METATYPE(beacons::Side)
+Q_DECLARE_METATYPE(beacons::Fault)
+
+namespace {
+
+// Environment variable that turns this program into orvela-beacons.
+constexpr char RunProgramVariable[] = "ORVELA_TEST_RUN_BEACONS";
+
+constexpr double Pi = 3.14159265358979323846;
+// The field's middle at half a baseline in: both beacons see it at 45 degrees.
+constexpr FieldPoint Middle{0.5, 0.5};
+constexpr char MiddleAngle = 0x64;
+const QByteArray End("\xFF");
+
+// The tool's end of one beacon's cable.
+class Line
+{
+public:
+    explicit Line(const QString &device) : m_port(device)
+    {
+        m_port.setBaudRate(9600);
+        m_opened = m_port.open(QIODevice::ReadWrite);
+    }
+    bool opened() const { return m_opened; }
+    void send(const QByteArray &bytes)
+    {
+        m_port.write(bytes);
+        m_port.waitForBytesWritten(1000);
+    }
+    // Everything that came in so far, waiting for it in the event loop.
+    QByteArray &incoming()
+    {
+        m_incoming += m_port.readAll();
+        return m_incoming;
+    }
+    QSerialPort &port() { return m_port; }
+
+private:
+    QSerialPort m_port;
+    QByteArray m_incoming;
+    bool m_opened = false;
+};
+
+FieldPoint pointAtAngleFromA(double steps)
+{
+    const double radians = steps / 800.0 * 2 * Pi;
+    return {0.5 * std::cos(radians), 0.5 * std::sin(radians)};
+}
+
+} // namespace
+
+class TestBeacons : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void angleOfTarget_data();
+    void angleOfTarget();
+    void loopStaysInTheField();
+    void burstHoldsEveryByteValue();
+
+    void commands_data();
+    void commands();
+    void bothBeaconsSeeTheTarget();
+    void answersWhileTheCallerBlocks();
+
+    void faultyReplies_data();
+    void faultyReplies();
+    void delayedReplies_data();
+    void delayedReplies();
+    void closingTheLine_data();
+    void closingTheLine();
+
+    void program_data();
+    void program();
+
+private:
+    std::unique_ptr<VirtualBeaconPair> m_beacons;
+};
+
+void TestBeacons::init()
+{
+    m_beacons = std::make_unique<VirtualBeaconPair>();
+    m_beacons->setTarget(Middle);
+}
+
+void TestBeacons::cleanup()
+{
+    m_beacons.reset();
+}
+
+void TestBeacons::angleOfTarget_data()
+{
+    QTest::addColumn<FieldPoint>("target");
+    QTest::addColumn<int>("angleA");
+    QTest::addColumn<int>("angleB");
+    QTest::newRow("middle") << Middle << 100 << 100;
+    QTest::newRow("below A") << FieldPoint{0, 1} << 200 << 100;
+    QTest::newRow("below B") << FieldPoint{1, 1} << 100 << 200;
+    // B's angle of these two is of no interest: -1.
+    QTest::newRow("rounds down") << pointAtAngleFromA(120.4) << 120 << -1;
+    QTest::newRow("rounds up") << pointAtAngleFromA(120.6) << 121 << -1;
+    QTest::newRow("behind A, clamped") << FieldPoint{-1, 0.01} << 254 << 1;
+    QTest::newRow("behind the line") << FieldPoint{0.5, -0.5} << 0 << 0;
+}
+
+void TestBeacons::angleOfTarget()
+{
+    QFETCH(FieldPoint, target);
+    QFETCH(int, angleA);
+    QFETCH(int, angleB);
+    QCOMPARE(int(angleByteFor(Side::A, target)), angleA);
+    if (angleB >= 0)
+        QCOMPARE(int(angleByteFor(Side::B, target)), angleB);
+}
+
+void TestBeacons::loopStaysInTheField()
+{
+    for (qint64 ms = 0; ms < LoopPeriodMs; ms += 500) {
+        const FieldPoint at = loopPosition(ms);
+        QVERIFY2(at.x > 0 && at.x < 1 && at.y > 0, qPrintable(QString::number(ms)));
+    }
+    const FieldPoint start = loopPosition(0);
+    const FieldPoint lap = loopPosition(LoopPeriodMs);
+    QCOMPARE(lap.x, start.x);
+    QCOMPARE(lap.y, start.y);
+}
+
+void TestBeacons::burstHoldsEveryByteValue()
+{
+    const QByteArray burst = burstBytes(256);
+    QCOMPARE(burst.size(), 256);
+    QSet<char> values(burst.cbegin(), burst.cend());
+    QCOMPARE(values.size(), 256);
+}
+
+void TestBeacons::commands_data()
+{
+    QTest::addColumn<Side>("side");
+    QTest::addColumn<QByteArray>("commands");
+    QTest::addColumn<bool>("initialised");
+    QTest::addColumn<bool>("sweeping");
+
+    QTest::newRow("fresh") << Side::A << QByteArray() << false << false;
+    QTest::newRow("initialised") << Side::A << QByteArray("UUUUU") << true << false;
+    QTest::newRow("four U are not enough") << Side::B << QByteArray("UUUU!U") << false << false;
+    QTest::newRow("A sweeps") << Side::A << QByteArray("UUUUU>") << true << true;
+    QTest::newRow("B sweeps") << Side::B << QByteArray("UUUUU<") << true << true;
+    QTest::newRow("A ignores B's start") << Side::A << QByteArray("UUUUU<") << true << false;
+    QTest::newRow("B ignores A's start") << Side::B << QByteArray("UUUUU>") << true << false;
+    QTest::newRow("stopped") << Side::A << QByteArray("UUUUU>!") << true << false;
+    QTest::newRow("initialising stops sweeping")
+        << Side::B << QByteArray("<UUUUU") << true << false;
+    QTest::newRow("sweeps without initialising") << Side::B << QByteArray("<") << false << true;
+}
+
+void TestBeacons::commands()
+{
+    QFETCH(Side, side);
+    QFETCH(QByteArray, commands);
+    QFETCH(bool, initialised);
+    QFETCH(bool, sweeping);
+    VirtualBeacon &beacon = m_beacons->beacon(side);
+    Line line(beacon.devicePath());
+    QVERIFY(line.opened());
+
+    line.send(commands + "?");
+    const QByteArray reply = sweeping ? MiddleAngle + End : End;
+    QTRY_COMPARE(line.incoming(), reply);
+    QCOMPARE(beacon.received(), commands + "?");
+    QCOMPARE(beacon.sent(), reply);
+    QCOMPARE(beacon.initialised(), initialised);
+    QCOMPARE(beacon.sweeping(), sweeping);
+}
+
+void TestBeacons::bothBeaconsSeeTheTarget()
+{
+    const FieldPoint target{0.25, 0.5};
+    m_beacons->setTarget(target);
+    Line lineA(m_beacons->a().devicePath());
+    Line lineB(m_beacons->b().devicePath());
+    lineA.send("UUUUU>?");
+    lineB.send("UUUUU<?");
+    QTRY_COMPARE(lineA.incoming(), char(angleByteFor(Side::A, target)) + End);
+    QTRY_COMPARE(lineB.incoming(), char(angleByteFor(Side::B, target)) + End);
+    QVERIFY(lineA.incoming() != lineB.incoming());
+}
+
+void TestBeacons::answersWhileTheCallerBlocks()
+{
+    Line line(m_beacons->a().devicePath());
+    line.send("?");
+    // No event loop runs on this thread until the reply is in.
+    while (line.port().bytesAvailable() < 1)
+        QVERIFY(line.port().waitForReadyRead(30000));
+    QCOMPARE(line.port().readAll(), End);
+}
+
+void TestBeacons::faultyReplies_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QByteArray>("commands");
+    QTest::addColumn<QByteArray>("reply");
+
+    const QByteArray sweep("UUUUU>");
+    QTest::newRow("no answer") << Fault::NoAnswer << sweep << QByteArray();
+    QTest::newRow("no end marker") << Fault::NoEndMarker << sweep << QByteArray(1, MiddleAngle);
+    QTest::newRow("no end marker, not sweeping")
+        << Fault::NoEndMarker << QByteArray() << QByteArray();
+    QTest::newRow("extra angles") << Fault::ExtraAngles << sweep
+                                  << QByteArray("\x61") + MiddleAngle + End;
+    QTest::newRow("extra angles, not sweeping") << Fault::ExtraAngles << QByteArray() << End;
+    QTest::newRow("after the end marker")
+        << Fault::AfterEnd << sweep << MiddleAngle + End + QByteArray("\x65");
+    QTest::newRow("burst") << Fault::Burst << sweep << burstBytes(300) + MiddleAngle + End;
+    QTest::newRow("burst, not sweeping") << Fault::Burst << QByteArray() << burstBytes(300) + End;
+}
+
+void TestBeacons::faultyReplies()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QByteArray, commands);
+    QFETCH(QByteArray, reply);
+    VirtualBeacon &beacon = m_beacons->a();
+    beacon.setBurstCount(300);
+    Line line(beacon.devicePath());
+    line.send(commands);
+    QTRY_COMPARE(beacon.received(), commands);
+
+    beacon.setFault(fault);
+    line.send("?");
+    QTRY_COMPARE(beacon.received(), commands + "?");
+    // A sound reply after the faulty one shows where the faulty one ended.
+    beacon.setFault(Fault::None);
+    line.send("?");
+    const QByteArray sound = beacon.sweeping() ? MiddleAngle + End : End;
+    QTRY_COMPARE(line.incoming(), reply + sound);
+}
+
+void TestBeacons::delayedReplies_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("atLeastMs");
+    QTest::newRow("reply delay") << Fault::None << 300 << 300;
+    QTest::newRow("late") << Fault::Late << DefaultReplyDelayMs << LateReplyMs;
+}
+
+void TestBeacons::delayedReplies()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, delay);
+    QFETCH(int, atLeastMs);
+    VirtualBeacon &beacon = m_beacons->b();
+    beacon.setFault(fault);
+    beacon.setReplyDelay(delay);
+    Line line(beacon.devicePath());
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    line.send("?");
+    QTRY_COMPARE_WITH_TIMEOUT(line.incoming(), End, 30000);
+    QVERIFY2(sinceRequest.elapsed() >= atLeastMs,
+             qPrintable(QString::number(sinceRequest.elapsed())));
+}
+
+void TestBeacons::closingTheLine_data()
+{
+    QTest::addColumn<bool>("onRequest");
+    QTest::newRow("on demand") << false;
+    QTest::newRow("fault on request") << true;
+}
+
+void TestBeacons::closingTheLine()
+{
+    QFETCH(bool, onRequest);
+    VirtualBeacon &beacon = m_beacons->a();
+    Line line(beacon.devicePath());
+    QSignalSpy errors(&line.port(), &QSerialPort::errorOccurred);
+    if (onRequest) {
+        beacon.setFault(Fault::CloseLine);
+        line.send("?");
+    } else {
+        beacon.closeLine();
+    }
+    QTRY_VERIFY(!beacon.lineOpen());
+    // The tool's side of the cable notices: its reads fail.
+    QTRY_VERIFY(!errors.isEmpty());
+    line.port().close();
+    QVERIFY(beacon.sent().isEmpty());
+    // The device is gone for good: the other beacon's line is untouched.
+    QVERIFY(m_beacons->b().lineOpen());
+}
+
+void TestBeacons::program_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("replyA");
+    QTest::addColumn<QByteArray>("replyB");
+
+    QTest::newRow("fixed target") << QStringList{"--path", "fixed", "--target", "0.25,0.5"} << 0
+                                  << char(angleByteFor(Side::A, {0.25, 0.5})) + End
+                                  << char(angleByteFor(Side::B, {0.25, 0.5})) + End;
+    QTest::newRow("fault on B") << QStringList{"--path",     "fixed", "--fault", "no-end",
+                                               "--fault-on", "B",     "--delay", "1"}
+                                << 0 << MiddleAngle + End << QByteArray(1, MiddleAngle);
+    QTest::newRow("unknown fault")
+        << QStringList{"--fault", "smoke"} << 2 << QByteArray() << QByteArray();
+    QTest::newRow("bad target") << QStringList{"--target", "near"} << 2 << QByteArray()
+                                << QByteArray();
+}
+
+void TestBeacons::program()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, replyA);
+    QFETCH(QByteArray, replyB);
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(RunProgramVariable), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(),
+                  options + QStringList{"--config", config.path()});
+    QVERIFY(program.waitForStarted());
+    if (exitCode != 0) {
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), exitCode);
+        QVERIFY(!program.readAllStandardError().isEmpty());
+        return;
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(program.peek(4096).count('\n') >= 2, 30000);
+    const QByteArray lineA = program.readLine().trimmed();
+    const QByteArray lineB = program.readLine().trimmed();
+    QVERIFY2(lineA.startsWith("A /dev/"), lineA.constData());
+    QVERIFY2(lineB.startsWith("B /dev/"), lineB.constData());
+    const QString deviceA = QString::fromLocal8Bit(lineA.mid(2));
+    const QString deviceB = QString::fromLocal8Bit(lineB.mid(2));
+
+    QSettings settings(config.filePath(QStringLiteral("QV/Orvela.conf")), QSettings::IniFormat);
+    QCOMPARE(settings.value("ports/COM7").toString(), deviceA);
+    QCOMPARE(settings.value("ports/COM8").toString(), deviceB);
+    QCOMPARE(settings.value("parms/BeaconAComPort").toString(), QStringLiteral("7"));
+    QCOMPARE(settings.value("parms/BeaconBComPort").toString(), QStringLiteral("8"));
+
+    Line a(deviceA);
+    Line b(deviceB);
+    QVERIFY(a.opened() && b.opened());
+    a.send("UUUUU>?");
+    b.send("UUUUU<?");
+    QTRY_COMPARE(a.incoming(), replyA);
+    QTRY_COMPARE(b.incoming(), replyB);
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(RunProgramVariable))
+        return runBeaconProgram(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestBeacons test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_beacons.moc"

@@ -1,0 +1,42 @@
+#include "beaconfield.h"
+
+#include "link/protocol.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace beacons {
+
+namespace {
+constexpr double Pi = 3.14159265358979323846;
+constexpr double LoopCentreX = 0.5;
+constexpr double LoopCentreY = 0.6;
+constexpr double LoopRadiusX = 0.3;
+constexpr double LoopRadiusY = 0.25;
+} // namespace
+
+quint8 angleByteFor(Side side, FieldPoint target)
+{
+    const double along = side == Side::A ? target.x : 1.0 - target.x;
+    const double radians = std::atan2(target.y, along);
+    const double steps = std::round(radians / (2 * Pi) * protocol::AngleStepsPerTurn);
+    return static_cast<quint8>(std::clamp(steps, 0.0, double(protocol::LargestAngle)));
+}
+
+FieldPoint loopPosition(qint64 elapsedMs)
+{
+    const double turn = double(elapsedMs % LoopPeriodMs) / double(LoopPeriodMs);
+    return {LoopCentreX + LoopRadiusX * std::cos(2 * Pi * turn),
+            LoopCentreY + LoopRadiusY * std::sin(2 * Pi * turn)};
+}
+
+QByteArray burstBytes(int count)
+{
+    // 167 is odd, so i * 167 runs through all 256 values before repeating.
+    QByteArray bytes(count, '\0');
+    for (int i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>((i * 167 + 89) & 0xFF);
+    return bytes;
+}
+
+} // namespace beacons

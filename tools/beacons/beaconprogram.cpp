@@ -1,0 +1,168 @@
+#include "beaconprogram.h"
+#include "virtualbeacon.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace beacons {
+namespace {
+
+constexpr int LineNumberA = 7;
+constexpr int LineNumberB = 8;
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Nothing to do if the pipe is full: a wake-up is already pending.
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+bool watchStopSignals()
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
+           ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// Points lines 7 and 8 of the tool at the two beacons, and picks them.
+bool writeConfig(const QString &configDir, VirtualBeaconPair &pair)
+{
+    const QString file = QDir(configDir).filePath(QStringLiteral("QV/Orvela.conf"));
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("ports/COM%1").arg(LineNumberA), pair.a().devicePath());
+    settings.setValue(QStringLiteral("ports/COM%1").arg(LineNumberB), pair.b().devicePath());
+    settings.setValue(QStringLiteral("parms/BeaconAComPort"), LineNumberA);
+    settings.setValue(QStringLiteral("parms/BeaconBComPort"), LineNumberB);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+std::optional<FieldPoint> parsePoint(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool xOk = false;
+    bool yOk = false;
+    const FieldPoint point{parts[0].trimmed().toDouble(&xOk), parts[1].trimmed().toDouble(&yOk)};
+    if (!xOk || !yOk)
+        return std::nullopt;
+    return point;
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "orvela-beacons: %s\n", qPrintable(message));
+    return 2;
+}
+
+} // namespace
+
+int runBeaconProgram(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvela-beacons"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Virtual laser beacons A and B on pseudo-terminals."));
+    parser.addHelpOption();
+    const QCommandLineOption configOption(
+        QStringLiteral("config"),
+        QStringLiteral("Write lines 7 and 8 of the tool's settings in DIR/QV/Orvela.conf."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption pathOption(QStringLiteral("path"),
+                                        QStringLiteral("Target path: fixed or loop (default)."),
+                                        QStringLiteral("fixed|loop"), QStringLiteral("loop"));
+    const QCommandLineOption targetOption(
+        QStringLiteral("target"),
+        QStringLiteral("Fixed target in field units, A at 0,0 and B at 1,0 (default 0.5,0.5)."),
+        QStringLiteral("X,Y"), QStringLiteral("0.5,0.5"));
+    const QCommandLineOption delayOption(
+        QStringLiteral("delay"), QStringLiteral("Reply delay in milliseconds."),
+        QStringLiteral("MS"), QString::number(DefaultReplyDelayMs));
+    const QCommandLineOption faultOption(
+        QStringLiteral("fault"),
+        QStringLiteral("none, no-answer, no-end, extra-angles, after-end, burst, late, close."),
+        QStringLiteral("NAME"), QStringLiteral("none"));
+    const QCommandLineOption faultOnOption(QStringLiteral("fault-on"),
+                                           QStringLiteral("Beacon showing the fault: A, B or AB."),
+                                           QStringLiteral("A|B|AB"), QStringLiteral("AB"));
+    const QCommandLineOption burstOption(QStringLiteral("burst"),
+                                         QStringLiteral("Bytes in a burst."), QStringLiteral("N"),
+                                         QString::number(DefaultBurstCount));
+    parser.addOptions({configOption, pathOption, targetOption, delayOption, faultOption,
+                       faultOnOption, burstOption});
+    parser.process(app);
+
+    const QString path = parser.value(pathOption);
+    if (path != QLatin1String("fixed") && path != QLatin1String("loop"))
+        return fail(QStringLiteral("--path takes fixed or loop"));
+    const std::optional<FieldPoint> target = parsePoint(parser.value(targetOption));
+    if (!target)
+        return fail(QStringLiteral("--target takes X,Y"));
+    bool delayOk = false;
+    const int delay = parser.value(delayOption).toInt(&delayOk);
+    if (!delayOk || delay < 0)
+        return fail(QStringLiteral("--delay takes a number of milliseconds"));
+    const std::optional<Fault> fault = faultFromName(parser.value(faultOption));
+    if (!fault)
+        return fail(QStringLiteral("unknown fault: %1").arg(parser.value(faultOption)));
+    const QString faultOn = parser.value(faultOnOption).toUpper();
+    if (faultOn != QLatin1String("A") && faultOn != QLatin1String("B") &&
+        faultOn != QLatin1String("AB"))
+        return fail(QStringLiteral("--fault-on takes A, B or AB"));
+    bool burstOk = false;
+    const int burst = parser.value(burstOption).toInt(&burstOk);
+    if (!burstOk || burst < 0)
+        return fail(QStringLiteral("--burst takes a number of bytes"));
+
+    if (!watchStopSignals())
+        return fail(QStringLiteral("cannot watch SIGINT and SIGTERM"));
+
+    try {
+        VirtualBeaconPair pair;
+        if (path == QLatin1String("loop"))
+            pair.setLoopPath();
+        else
+            pair.setTarget(*target);
+        pair.setReplyDelay(delay);
+        for (const Side side : {Side::A, Side::B}) {
+            if (faultOn.contains(side == Side::A ? QLatin1Char('A') : QLatin1Char('B'))) {
+                pair.beacon(side).setFault(*fault);
+                pair.beacon(side).setBurstCount(burst);
+            }
+        }
+        if (parser.isSet(configOption) && !writeConfig(parser.value(configOption), pair))
+            return fail(QStringLiteral("cannot write the settings under %1")
+                            .arg(parser.value(configOption)));
+
+        std::printf("A %s\nB %s\n", qPrintable(pair.a().devicePath()),
+                    qPrintable(pair.b().devicePath()));
+        std::fflush(stdout);
+
+        QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app,
+                         [] { QCoreApplication::quit(); });
+        return app.exec();
+    } catch (const std::exception &e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace beacons

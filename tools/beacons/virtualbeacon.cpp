@@ -1,0 +1,394 @@
+#include "virtualbeacon.h"
+
+#include "link/protocol.h"
+
+#include <QMutexLocker>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace beacons {
+
+namespace {
+constexpr char InitByte = 'U';
+constexpr int InitRunLength = 5;
+constexpr int ExtraAngleOffset = 3;
+constexpr qsizetype ReadChunk = 4096;
+
+char startCommandOf(Side side)
+{
+    return side == Side::A ? protocol::StartSweepA[0] : protocol::StartSweepB[0];
+}
+} // namespace
+
+VirtualBeacon::VirtualBeacon(Side side) : m_side(side), m_slavePath(m_pty.slavePath())
+{
+    m_loopClock.start();
+}
+
+VirtualBeacon::~VirtualBeacon() = default;
+
+void VirtualBeacon::runOnWorker(const std::function<void()> &work)
+{
+    if (QThread::currentThread() == thread())
+        work();
+    else
+        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}
+
+void VirtualBeacon::attach()
+{
+    runOnWorker([this] {
+        m_replyTimer = new QTimer(this);
+        m_replyTimer->setSingleShot(true);
+        m_replyTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_replyTimer, &QTimer::timeout, this, [this] { sendDueReplies(); });
+        m_readNotifier = new QSocketNotifier(m_pty.masterFd(), QSocketNotifier::Read, this);
+        connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { onReadable(); });
+        m_writeNotifier = new QSocketNotifier(m_pty.masterFd(), QSocketNotifier::Write, this);
+        m_writeNotifier->setEnabled(false);
+        connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { onWritable(); });
+    });
+}
+
+void VirtualBeacon::detach(QThread *moveTo)
+{
+    runOnWorker([this, moveTo] {
+        delete m_readNotifier;
+        delete m_writeNotifier;
+        delete m_replyTimer;
+        m_readNotifier = nullptr;
+        m_writeNotifier = nullptr;
+        m_replyTimer = nullptr;
+        m_pending.clear();
+        moveToThread(moveTo);
+    });
+}
+
+QByteArray VirtualBeacon::received() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_received;
+}
+
+void VirtualBeacon::clearReceived()
+{
+    QMutexLocker lock(&m_mutex);
+    m_received.clear();
+}
+
+QByteArray VirtualBeacon::sent() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sent;
+}
+
+bool VirtualBeacon::initialised() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_initialised;
+}
+
+bool VirtualBeacon::sweeping() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sweeping;
+}
+
+void VirtualBeacon::setFault(Fault fault)
+{
+    QMutexLocker lock(&m_mutex);
+    m_fault = fault;
+}
+
+Fault VirtualBeacon::fault() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fault;
+}
+
+void VirtualBeacon::setBurstCount(int count)
+{
+    QMutexLocker lock(&m_mutex);
+    m_burstCount = std::max(count, 0);
+}
+
+void VirtualBeacon::setReplyDelay(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_replyDelayMs = std::max(ms, 0);
+}
+
+void VirtualBeacon::setTarget(FieldPoint point)
+{
+    QMutexLocker lock(&m_mutex);
+    m_fixedTarget = point;
+    m_loop = false;
+}
+
+void VirtualBeacon::setLoopPath()
+{
+    QMutexLocker lock(&m_mutex);
+    m_loop = true;
+    m_loopClock.restart();
+}
+
+FieldPoint VirtualBeacon::target() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_loop ? loopPosition(m_loopClock.elapsed()) : m_fixedTarget;
+}
+
+void VirtualBeacon::sendRaw(const QByteArray &bytes)
+{
+    runOnWorker([this, bytes] { writeToLine(bytes); });
+}
+
+void VirtualBeacon::setReceiving(bool on)
+{
+    runOnWorker([this, on] {
+        if (m_readNotifier && m_pty.isOpen())
+            m_readNotifier->setEnabled(on);
+    });
+}
+
+void VirtualBeacon::closeLine()
+{
+    runOnWorker([this] { closeLineHere(); });
+}
+
+bool VirtualBeacon::lineOpen() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lineOpen;
+}
+
+void VirtualBeacon::closeLineHere()
+{
+    if (!m_pty.isOpen())
+        return;
+    // The notifiers must go before their descriptor does.
+    delete m_readNotifier;
+    delete m_writeNotifier;
+    m_readNotifier = nullptr;
+    m_writeNotifier = nullptr;
+    m_pending.clear();
+    m_outbox.clear();
+    m_pty.close();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lineOpen = false;
+    }
+    Q_EMIT lineClosed();
+}
+
+void VirtualBeacon::onReadable()
+{
+    QByteArray chunk(ReadChunk, Qt::Uninitialized);
+    const ssize_t count = ::read(m_pty.masterFd(), chunk.data(), size_t(chunk.size()));
+    if (count < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (count <= 0) {
+        // Nothing more will come from this end.
+        m_readNotifier->setEnabled(false);
+        return;
+    }
+    chunk.truncate(count);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_received.append(chunk);
+    }
+    for (const char byte : std::as_const(chunk))
+        handleByte(byte);
+    Q_EMIT bytesReceived(chunk);
+}
+
+void VirtualBeacon::handleByte(char byte)
+{
+    m_uRun = byte == InitByte ? m_uRun + 1 : 0;
+    QMutexLocker lock(&m_mutex);
+    if (m_uRun >= InitRunLength) {
+        m_initialised = true;
+        m_sweeping = false;
+    } else if (byte == startCommandOf(m_side)) {
+        m_sweeping = true;
+    } else if (byte == protocol::StopSweep[0]) {
+        m_sweeping = false;
+    } else if (byte == protocol::PositionRequest[0]) {
+        lock.unlock();
+        planReply();
+    }
+}
+
+void VirtualBeacon::planReply()
+{
+    PendingReply request;
+    {
+        QMutexLocker lock(&m_mutex);
+        request.fault = m_fault;
+        request.sweeping = m_sweeping;
+        request.due =
+            QDeadlineTimer(m_fault == Fault::Late ? LateReplyMs : m_replyDelayMs, Qt::PreciseTimer);
+    }
+    if (request.fault == Fault::NoAnswer)
+        return;
+    if (request.fault == Fault::CloseLine) {
+        closeLineHere();
+        return;
+    }
+    m_pending.push_back(request);
+    if (!m_replyTimer->isActive())
+        m_replyTimer->start(int(m_pending.front().due.remainingTime()));
+}
+
+void VirtualBeacon::sendDueReplies()
+{
+    while (!m_pending.empty() && m_pending.front().due.hasExpired()) {
+        const QByteArray reply = composeReply(m_pending.front());
+        m_pending.pop_front();
+        writeToLine(reply);
+        Q_EMIT replied(reply);
+        if (!m_pty.isOpen())
+            return;
+    }
+    if (!m_pending.empty())
+        m_replyTimer->start(int(m_pending.front().due.remainingTime()));
+}
+
+QByteArray VirtualBeacon::composeReply(const PendingReply &request) const
+{
+    const char end = char(protocol::EndMarker);
+    const quint8 angle = angleByteFor(m_side, target());
+    const QByteArray seen = request.sweeping ? QByteArray(1, char(angle)) : QByteArray();
+    switch (request.fault) {
+    case Fault::NoEndMarker:
+        return seen;
+    case Fault::ExtraAngles:
+        if (!request.sweeping)
+            break;
+        return QByteArray(1, char(std::max(int(angle) - ExtraAngleOffset, 0))) + seen + end;
+    case Fault::AfterEnd:
+        if (!request.sweeping)
+            break;
+        return seen + end + char(angle < protocol::LargestAngle ? angle + 1 : angle - 1);
+    case Fault::Burst: {
+        QMutexLocker lock(&m_mutex);
+        return burstBytes(m_burstCount) + seen + end;
+    }
+    case Fault::None:
+    case Fault::NoAnswer:
+    case Fault::Late:
+    case Fault::CloseLine:
+        break;
+    }
+    return seen + end;
+}
+
+void VirtualBeacon::writeToLine(const QByteArray &bytes)
+{
+    if (!m_pty.isOpen())
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sent.append(bytes);
+    }
+    m_outbox.append(bytes);
+    onWritable();
+}
+
+void VirtualBeacon::onWritable()
+{
+    while (!m_outbox.isEmpty()) {
+        const ssize_t count =
+            ::write(m_pty.masterFd(), m_outbox.constData(), size_t(m_outbox.size()));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno != EAGAIN) {
+            m_outbox.clear();
+            break;
+        }
+        if (count <= 0)
+            break;
+        m_outbox.remove(0, count);
+    }
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(!m_outbox.isEmpty());
+}
+
+VirtualBeaconPair::VirtualBeaconPair()
+    : m_a(std::make_unique<VirtualBeacon>(Side::A)), m_b(std::make_unique<VirtualBeacon>(Side::B))
+{
+    m_thread.setObjectName(QStringLiteral("virtual beacons"));
+    m_a->moveToThread(&m_thread);
+    m_b->moveToThread(&m_thread);
+    m_thread.start();
+    m_a->attach();
+    m_b->attach();
+}
+
+VirtualBeaconPair::~VirtualBeaconPair()
+{
+    m_a->detach(QThread::currentThread());
+    m_b->detach(QThread::currentThread());
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void VirtualBeaconPair::setTarget(FieldPoint point)
+{
+    m_a->setTarget(point);
+    m_b->setTarget(point);
+}
+
+void VirtualBeaconPair::setLoopPath()
+{
+    m_a->setLoopPath();
+    m_b->setLoopPath();
+}
+
+void VirtualBeaconPair::setReplyDelay(int ms)
+{
+    m_a->setReplyDelay(ms);
+    m_b->setReplyDelay(ms);
+}
+
+void VirtualBeaconPair::setFault(Fault fault)
+{
+    m_a->setFault(fault);
+    m_b->setFault(fault);
+}
+
+namespace {
+struct NamedFault
+{
+    Fault fault;
+    const char *name;
+};
+constexpr NamedFault FaultNames[] = {
+    {Fault::None, "none"},          {Fault::NoAnswer, "no-answer"},
+    {Fault::NoEndMarker, "no-end"}, {Fault::ExtraAngles, "extra-angles"},
+    {Fault::AfterEnd, "after-end"}, {Fault::Burst, "burst"},
+    {Fault::Late, "late"},          {Fault::CloseLine, "close"},
+};
+} // namespace
+
+QString faultName(Fault fault)
+{
+    for (const NamedFault &named : FaultNames)
+        if (named.fault == fault)
+            return QString::fromLatin1(named.name);
+    return {};
+}
+
+std::optional<Fault> faultFromName(const QString &name)
+{
+    for (const NamedFault &named : FaultNames)
+        if (name == QLatin1String(named.name))
+            return named.fault;
+    return std::nullopt;
+}
+
+} // namespace beacons
