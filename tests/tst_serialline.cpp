@@ -453,8 +453,8 @@ void TestSerialLine::statusLightPaints()
     QCOMPARE(image.pixelColor(6, 6), fill);
     QCOMPARE(image.pixelColor(0, 6), QColor(Qt::white));
     QCOMPARE(image.pixelColor(6, 0), QColor(Qt::white));
-    QCOMPARE(image.pixelColor(12, 6), QColor(Qt::gray));
-    QCOMPARE(image.pixelColor(6, 12), QColor(Qt::gray));
+    QCOMPARE(image.pixelColor(12, 6), QColor(128, 128, 128));
+    QCOMPARE(image.pixelColor(6, 12), QColor(128, 128, 128));
 }
 
 int main(int argc, char **argv)
