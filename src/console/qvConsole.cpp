@@ -1,12 +1,14 @@
 #include "console/qvConsole.h"
 
 #include "app/errors.h"
+#include "app/guard.h"
 #include "console/qvFormat.h"
 #include "console/qvLinePrefix.h"
 #include "console/qvWindows1252.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -63,8 +65,7 @@ void TqvConsole::AddLine(const QString &text, bool noPrefix)
     const QString prefix =
         noPrefix ? QString() : linePrefix(m_prefix, QDateTime::currentDateTime(), QLocale());
     const QString line = prefix + text;
-    appendToView(line);
-    keepNewestLines(m_maxLines);
+    queueLine(line);
     if (m_recording)
         m_file.write(toWindows1252(line) + LineEnd);
 }
@@ -83,6 +84,7 @@ void TqvConsole::setMaxLines(int maxLines)
 {
     if (maxLines < 0)
         return;
+    flushPending();
     if (maxLines < m_maxLines)
         keepNewestLines(maxLines);
     m_maxLines = maxLines;
@@ -127,8 +129,11 @@ void TqvConsole::setRecording(bool recording)
 
 QStringList TqvConsole::lines() const
 {
+    // Reading brings the queued lines in first; the console looks the same
+    // to a reader either way, so this stays a const read.
+    const_cast<TqvConsole *>(this)->flushPending();
     QStringList result;
-    const int count = lineCount();
+    const int count = documentLineCount();
     result.reserve(count);
     QTextBlock block = document()->firstBlock();
     for (int i = 0; i < count; ++i, block = block.next())
@@ -136,7 +141,41 @@ QStringList TqvConsole::lines() const
     return result;
 }
 
-int TqvConsole::lineCount() const
+void TqvConsole::queueLine(const QString &line)
+{
+    if (m_maxLines == 0)
+        return; // it would be dropped at once
+    m_pending.append(line);
+    // Lines that a full batch pushes out never reach the document.
+    if (m_pending.size() > m_maxLines)
+        m_pending.removeFirst();
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { guard::run([this] { flushPending(); }); }, Qt::QueuedConnection);
+    }
+}
+
+void TqvConsole::flushPending()
+{
+    m_flushQueued = false;
+    if (m_pending.isEmpty())
+        return;
+    const QStringList newLines = std::exchange(m_pending, {});
+    QScrollBar *bar = verticalScrollBar();
+    // A view that shows its last line keeps showing it, as the text control
+    // does when it appends.
+    const bool followsEnd = isVisible() && bar->value() == bar->maximum();
+    {
+        const TRedrawSuspension suspension(this);
+        appendToDocument(newLines);
+        keepNewestLines(m_maxLines);
+    }
+    if (followsEnd)
+        bar->setValue(bar->maximum());
+}
+
+int TqvConsole::documentLineCount() const
 {
     const QTextDocument *doc = document();
     if (doc->blockCount() == 1 && doc->isEmpty() && doc->firstBlock().userState() != LineBlockState)
@@ -144,25 +183,27 @@ int TqvConsole::lineCount() const
     return doc->blockCount();
 }
 
-void TqvConsole::appendToView(const QString &line)
+void TqvConsole::appendToDocument(const QStringList &newLines)
 {
     QTextDocument *doc = document();
-    if (doc->isEmpty() && lineCount() == 1) {
-        // appendPlainText() would write into the one empty line instead of
-        // adding a line after it.
-        QTextCursor cursor(doc);
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertBlock();
-        cursor.insertText(line);
-    } else {
-        appendPlainText(line);
-    }
-    doc->lastBlock().setUserState(LineBlockState);
+    const int linesBefore = documentLineCount();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    // One insertion for the whole batch: the document lays out and resizes
+    // once. Every line break becomes a block of its own.
+    QString text = newLines.join(QLatin1Char('\n'));
+    if (linesBefore > 0)
+        text.prepend(QLatin1Char('\n'));
+    cursor.insertText(text);
+    for (QTextBlock block = linesBefore > 0 ? doc->findBlockByNumber(linesBefore)
+                                            : doc->firstBlock();
+         block.isValid(); block = block.next())
+        block.setUserState(LineBlockState);
 }
 
 void TqvConsole::keepNewestLines(int keep)
 {
-    const int count = lineCount();
+    const int count = documentLineCount();
     if (count <= keep)
         return;
     const TRedrawSuspension suspension(this);
@@ -175,7 +216,10 @@ void TqvConsole::keepNewestLines(int keep)
         return;
     }
     // One removal from the top to the first line kept: the document edits
-    // its block list once, however many lines go.
+    // its block list once, however many lines go. Inside an edit block the
+    // cursor skips laying out the new first line to find its own x.
+    cursor.beginEditBlock();
     cursor.setPosition(doc->findBlockByNumber(count - keep).position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    cursor.endEditBlock();
 }
