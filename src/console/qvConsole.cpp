@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <utility>
+
 namespace {
 
 const QString ConsoleFontFamily = QStringLiteral("Liberation Mono");
