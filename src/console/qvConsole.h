@@ -1,13 +1,13 @@
 #pragma once
 
+#include "console/qvPrefixType.h"
+#include "console/qvRecordingFile.h"
+
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QVariant>
 
 #include <memory>
-
-// Kind of prefix put in front of each console line.
-enum TPrefixType { ptNone = 0, ptTime = 1, ptDateTime = 2 };
 
 // A read-only log pane: one line per event, trimmed to MaxLines by dropping
 // the oldest, optionally prefixed with the time, optionally copied to a file.
@@ -39,5 +39,24 @@ public:
     QStringList lines() const;
 
 private:
-    // implementation's own members go below
+    // Lines reach the document in batches: AddLine queues them and one pass
+    // from the event loop, or the next reader, moves them all at once. Each
+    // line put into the document alone costs a layout and a scroll-bar pass.
+    void queueLine(const QString &line);
+    void flushPending();
+    int documentLineCount() const;
+    void appendToDocument(const QStringList &newLines);
+    // Drops the oldest lines until at most `keep` remain.
+    void keepNewestLines(int keep);
+
+    int m_maxLines = 1000;
+    TPrefixType m_prefix = ptTime;
+    QString m_recordToFile;
+    bool m_recording = false;
+    // The newest lines not yet in the document, at most MaxLines of them.
+    QStringList m_pending;
+    bool m_flushQueued = false;
+    // Opened by the first switch-on and kept to the end: later switch-ons
+    // resume it whatever RecordToFile says by then.
+    TRecordingFile m_file;
 };
