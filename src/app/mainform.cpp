@@ -77,6 +77,10 @@ void TMainForm::startUp()
     if (!m_savedPlacement)
         centreOnScreen();
     show();
+    // Before it is shown the window has no frame yet, and centring it by its
+    // client alone leaves it off centre by half the frame.
+    if (!m_savedPlacement)
+        centreOnScreen();
 }
 
 void TMainForm::centreOnScreen()

@@ -1,0 +1,380 @@
+// The main window's settings from start to close: the line numbers and the
+// placement it reads and stores, and what it does when the store fails, with
+// a real settings file under a scratch user configuration folder.
+#include "app/mainform.h"
+#include "support/fsuid.h"
+#include "support/modalcatcher.h"
+#include "support/testenv.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString ApplicationTitle = QStringLiteral("Démonstration balises laser");
+
+QSettings userSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QV"),
+                     QStringLiteral("Orvela"));
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestPersistence : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStart();
+    void storedOnClosing_data();
+    void storedOnClosing();
+    void placementRestored_data();
+    void placementRestored();
+    void maximisedRoundTrip();
+    void unreadableValue_data();
+    void unreadableValue();
+    void refusedWrites();
+
+private:
+    // QSettings keeps what it read of a file and notices a new content by its
+    // size and modification time: each file written here is dated later than
+    // any before it.
+    void writeFile(const QByteArray &content);
+    QByteArray fileContent() const;
+    void setFolderWritable(bool writable);
+
+    void startForm();
+    QSpinBox *edComA() const { return form->findChild<QSpinBox *>(QStringLiteral("edComA")); }
+    QSpinBox *edComB() const { return form->findChild<QSpinBox *>(QStringLiteral("edComB")); }
+    QPoint screenCentre() const { return form->screen()->availableGeometry().center(); }
+
+    QString m_home;
+    QString m_file;
+    int m_filesWritten = 0;
+    std::unique_ptr<TMainForm> form;
+    ModalCatcher *boxes = nullptr;
+};
+
+void TestPersistence::initTestCase()
+{
+    m_home = useTemporaryConfigHome();
+    m_file = QDir(m_home).filePath(QStringLiteral("QV/Orvela.conf"));
+    TMainForm::initialiseApplication(*qApp);
+}
+
+void TestPersistence::init()
+{
+    QFile::remove(m_file);
+    QVERIFY(!QFileInfo::exists(m_file));
+    boxes = new ModalCatcher(this);
+}
+
+void TestPersistence::cleanup()
+{
+    setFolderWritable(true);
+    form.reset();
+    delete boxes;
+    boxes = nullptr;
+}
+
+void TestPersistence::writeFile(const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(m_file).absolutePath());
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++m_filesWritten),
+                             QFileDevice::FileModificationTime));
+}
+
+QByteArray TestPersistence::fileContent() const
+{
+    QFile file(m_file);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An ordinary user may read the file but not replace it (QSettings writes a
+// new file and renames it over the old one).
+void TestPersistence::setFolderWritable(bool writable)
+{
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto readable = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QString folder = QFileInfo(m_file).absolutePath();
+    if (writable) {
+        QFile::setPermissions(folder, open);
+        QFile::setPermissions(m_home, open);
+        return;
+    }
+    QVERIFY(QFile::setPermissions(m_home, open | readable));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | readable));
+    QVERIFY(QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                              QFile::ReadOther));
+}
+
+void TestPersistence::startForm()
+{
+    form = std::make_unique<TMainForm>();
+    form->startUp();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TestPersistence::firstStart()
+{
+    startForm();
+    QCOMPARE(form->windowTitle(), ApplicationTitle);
+    QCOMPARE(edComA()->value(), 1);
+    QCOMPARE(edComB()->value(), 2);
+    QCOMPARE(form->size(), QSize(652, 671));
+    QTRY_COMPARE(form->frameGeometry().center(), screenCentre());
+    QVERIFY(!form->isMaximized());
+    // The first read made the location, empty; nothing is written before closing.
+    QVERIFY(QFileInfo::exists(m_file));
+    QCOMPARE(fileContent(), QByteArray());
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestPersistence::storedOnClosing_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("setA"); // 0: left as shown
+    QTest::addColumn<int>("setB");
+    QTest::addColumn<int>("shownA");
+    QTest::addColumn<int>("shownB");
+    QTest::addColumn<QString>("storedA");
+    QTest::addColumn<QString>("storedB");
+
+    QTest::newRow("defaults unchanged") << QByteArray() << 0 << 0 << 1 << 2 << "1"
+                                        << "2";
+    QTest::newRow("changed before closing") << QByteArray() << 4 << 6 << 1 << 2 << "4"
+                                            << "6";
+    QTest::newRow("out of range shows the nearer bound")
+        << QByteArray("[parms]\nBeaconAComPort=0\nBeaconBComPort=12\n") << 0 << 0 << 1 << 8 << "1"
+        << "8";
+}
+
+void TestPersistence::storedOnClosing()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, setA);
+    QFETCH(int, setB);
+    QFETCH(int, shownA);
+    QFETCH(int, shownB);
+    QFETCH(QString, storedA);
+    QFETCH(QString, storedB);
+
+    if (!file.isEmpty())
+        writeFile(file);
+    startForm();
+    QCOMPARE(edComA()->value(), shownA);
+    QCOMPARE(edComB()->value(), shownB);
+    if (setA)
+        edComA()->setValue(setA);
+    if (setB)
+        edComB()->setValue(setB);
+    form->move(100, 120);
+    QTRY_COMPARE(form->frameGeometry().topLeft(), QPoint(100, 120));
+    const QRect frame = form->frameGeometry();
+
+    form->close();
+    form.reset();
+
+    QVERIFY(boxes->boxes().isEmpty());
+    QSettings stored = userSettings();
+    QCOMPARE(sorted(stored.childGroups()), QStringList({"MainForm", "parms"}));
+    stored.beginGroup(QStringLiteral("parms"));
+    QCOMPARE(sorted(stored.childKeys()), QStringList({"BeaconAComPort", "BeaconBComPort"}));
+    QCOMPARE(stored.value("BeaconAComPort").toString(), storedA);
+    QCOMPARE(stored.value("BeaconBComPort").toString(), storedB);
+    stored.endGroup();
+    stored.beginGroup(QStringLiteral("MainForm"));
+    QCOMPARE(sorted(stored.childKeys()),
+             QStringList({"Bottom", "Left", "Maximized", "Right", "Saved", "Top"}));
+    QCOMPARE(stored.value("Maximized").toString(), QStringLiteral("0"));
+    QCOMPARE(stored.value("Saved").toString(), QStringLiteral("1"));
+    QCOMPARE(stored.value("Left").toString(), QStringLiteral("100"));
+    QCOMPARE(stored.value("Top").toString(), QStringLiteral("120"));
+    // Right and bottom lie just outside the window.
+    QCOMPARE(stored.value("Right").toString(), QString::number(100 + frame.width()));
+    QCOMPARE(stored.value("Bottom").toString(), QString::number(120 + frame.height()));
+}
+
+void TestPersistence::placementRestored_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<QPoint>("topLeft"); // when not centred
+
+    QTest::newRow("saved placement")
+        << QByteArray("[MainForm]\nSaved=1\nLeft=30\nTop=40\nRight=730\nBottom=740\n") << false
+        << QPoint(30, 40);
+    QTest::newRow("letters in Saved")
+        << QByteArray("[MainForm]\nSaved=oui\nLeft=30\nTop=40\nRight=730\nBottom=740\n") << true
+        << QPoint();
+    QTest::newRow("top-left on no screen")
+        << QByteArray("[MainForm]\nSaved=1\nLeft=5000\nTop=-5000\nRight=5700\nBottom=-4300\n")
+        << false << QPoint(0, 0);
+}
+
+void TestPersistence::placementRestored()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, centred);
+    QFETCH(QPoint, topLeft);
+
+    writeFile(file);
+    startForm();
+    QTRY_COMPARE(form->frameGeometry().size(), QSize(700, 700));
+    if (centred)
+        QTRY_COMPARE(form->frameGeometry().center(), screenCentre());
+    else
+        QTRY_COMPARE(form->frameGeometry().topLeft(), topLeft);
+    QVERIFY(!form->isMaximized());
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestPersistence::maximisedRoundTrip()
+{
+    startForm();
+    form->move(150, 160);
+    form->resize(600, 620);
+    QTRY_COMPARE(form->frameGeometry().topLeft(), QPoint(150, 160));
+    QTRY_COMPARE(form->size(), QSize(600, 620));
+    const QRect normal = form->frameGeometry();
+    form->showMaximized();
+    QTRY_VERIFY(form->isMaximized());
+    QTRY_VERIFY(form->frameGeometry() != normal);
+    form->close();
+    form.reset();
+
+    {
+        QSettings stored = userSettings();
+        stored.beginGroup(QStringLiteral("MainForm"));
+        QCOMPARE(stored.value("Maximized").toString(), QStringLiteral("1"));
+        QCOMPARE(stored.value("Left").toString(), QStringLiteral("150"));
+        QCOMPARE(stored.value("Top").toString(), QStringLiteral("160"));
+        QCOMPARE(stored.value("Right").toString(), QString::number(150 + normal.width()));
+        QCOMPARE(stored.value("Bottom").toString(), QString::number(160 + normal.height()));
+    }
+
+    startForm();
+    QTRY_VERIFY(form->isMaximized());
+    form->showNormal();
+    QTRY_VERIFY(!form->isMaximized());
+    QTRY_COMPARE(form->frameGeometry(), normal);
+    QCOMPARE(form->size(), QSize(600, 620));
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestPersistence::unreadableValue_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("formCreateStarted");
+
+    // The general box adds no full stop: "'" sorts before ".".
+    QTest::newRow("4 bytes for a line number")
+        << "parms/BeaconAComPort" << QByteArray("\x01\x02\x03\x04", 4)
+        << "Type de données incorrect pour 'BeaconAComPort'" << true;
+    QTest::newRow("5 bytes for a line number")
+        << "parms/BeaconAComPort" << QByteArray("abcde")
+        << "Echec à l'obtention des données pour 'BeaconAComPort'" << true;
+    // The saved-placement check fails: nothing of FormCreate runs.
+    QTest::newRow("4 bytes for Saved") << "MainForm/Saved" << QByteArray("oui!")
+                                       << "Type de données incorrect pour 'Saved'" << false;
+}
+
+void TestPersistence::unreadableValue()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QFETCH(bool, formCreateStarted);
+    {
+        QSettings settings = userSettings();
+        settings.setValue(QStringLiteral("parms/BeaconAComPort"), 6);
+        settings.setValue(QStringLiteral("parms/BeaconBComPort"), 5);
+        settings.setValue(key, bytes);
+    }
+
+    startForm();
+
+    QCOMPARE(boxes->boxes().size(), 1);
+    const ModalCatcher::Box box = boxes->boxes().first();
+    QCOMPARE(box.objectName, QStringLiteral("GeneralErrorBox"));
+    QCOMPARE(box.title, ApplicationTitle);
+    QCOMPARE(box.iconKind, int(QMessageBox::Critical));
+    QCOMPARE(box.text, message);
+    // The window opens all the same, without the steps after the failing one.
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->windowTitle(),
+             formCreateStarted ? ApplicationTitle : QStringLiteral("MainForm"));
+    QCOMPARE(form->originX(), formCreateStarted ? 30 : 0);
+    QCOMPARE(edComA()->value(), 1);
+    QCOMPARE(edComB()->value(), 2);
+    QTRY_COMPARE(form->frameGeometry().center(), screenCentre());
+}
+
+void TestPersistence::refusedWrites()
+{
+    writeFile("[MainForm]\nBottom=440\nLeft=30\nMaximized=0\nRight=530\nSaved=1\nTop=40\n\n"
+              "[parms]\nBeaconAComPort=3\nBeaconBComPort=4\n");
+    const QByteArray before = fileContent();
+    startForm();
+    QCOMPARE(edComA()->value(), 3);
+    edComA()->setValue(5);
+    form->move(60, 70);
+    QTRY_COMPARE(form->frameGeometry().topLeft(), QPoint(60, 70));
+
+    setFolderWritable(false);
+    {
+        // As an ordinary user: root would write through the folder's mode.
+        FsUidGuard unprivileged;
+        form->close();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(boxes->boxes().size(), 1);
+        const ModalCatcher::Box saveBox = boxes->boxes().first();
+        QCOMPARE(saveBox.objectName, QStringLiteral("ErrorDialog"));
+        QCOMPARE(saveBox.title, QStringLiteral("Erreur"));
+        QCOMPARE(saveBox.iconKind, int(QMessageBox::Critical));
+        QCOMPARE(saveBox.text,
+                 QStringLiteral("Echec à la définition des données pour 'Maximized'"));
+
+        // Storing the line numbers fails as well, in the general box.
+        form.reset();
+    }
+    setFolderWritable(true);
+
+    QCOMPARE(boxes->boxes().size(), 2);
+    const ModalCatcher::Box destroyBox = boxes->boxes().last();
+    QCOMPARE(destroyBox.objectName, QStringLiteral("GeneralErrorBox"));
+    QCOMPARE(destroyBox.title, ApplicationTitle);
+    QCOMPARE(destroyBox.text,
+             QStringLiteral("Echec à la définition des données pour 'BeaconAComPort'"));
+    QCOMPARE(fileContent(), before);
+}
+
+QTEST_MAIN(TestPersistence)
+#include "tst_persistence.moc"
