@@ -32,6 +32,7 @@ private Q_SLOTS:
     void buttonsBoundToActions_data();
     void buttonsBoundToActions();
     void statusBar();
+    void windowShrinksBelowItsControls();
     void consoleSettings();
     void fullStopRule_data();
     void fullStopRule();
@@ -183,6 +184,13 @@ void TestMainForm::statusBar()
     QCOMPARE(child(QStringLiteral("StatusPane"))->width(), 532);
     QCOMPARE(child<QLabel>(QStringLiteral("StatusPane"))->palette().color(QPalette::WindowText),
              QColor(0, 0, 128));
+}
+
+void TestMainForm::windowShrinksBelowItsControls()
+{
+    // A stored placement smaller than the controls must still be taken.
+    form->resize(300, 400);
+    QTRY_COMPARE(form->size(), QSize(300, 400));
 }
 
 void TestMainForm::consoleSettings()

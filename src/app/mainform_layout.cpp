@@ -114,6 +114,10 @@ void TMainForm::buildLayout()
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     auto *rows = new QVBoxLayout(client);
+    // Like the classic form, the window may be made smaller than its
+    // controls: they are cut off instead of setting a minimum size.
+    rows->setSizeConstraint(QLayout::SetNoConstraint);
+    client->setMinimumSize(1, 1);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     auto *columns = new QHBoxLayout;
@@ -175,6 +179,7 @@ void TMainForm::buildControlColumn(QWidget *parent)
     pnlUI = column;
 
     auto *stack = new QVBoxLayout(column);
+    stack->setSizeConstraint(QLayout::SetNoConstraint);
     // The layout works inside the frame, so only the border is a margin.
     stack->setContentsMargins(ColumnBorder, ColumnBorder, ColumnBorder, ColumnBorder);
     stack->setSpacing(0);
