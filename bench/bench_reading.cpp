@@ -546,7 +546,7 @@ int run(QApplication &app, const QString &configDir)
     std::printf("%-46s %7.3f ms   < %.0f ms  %s   (%zu readings, max %.3f ms)\n",
                 "latency end marker -> ShowPosition done, p99", p99, LatencyP99TargetMs,
                 verdict(p99 < LatencyP99TargetMs), latency.ms.size(), latency.ms.back());
-    std::printf("%-46s %7.3f ms / p99 %.3f ms\n", "  of which until the window notices, p50",
+    std::printf("%-46s %7.3f ms p50, %.3f ms p99\n", "  of which end marker -> window notified",
                 percentile(latency.noticedMs, 50), percentile(latency.noticedMs, 99));
     if (latency.unattributed > 0)
         std::printf("%d readings left out: not exactly one reply from each beacon\n",
