@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMutex>
@@ -53,6 +54,7 @@ constexpr double SilentCpuTargetPercent = 2.0;
 constexpr double AnsweringCpuTargetPercent = 1.0;
 constexpr double LatencyP99TargetMs = 5.0;
 constexpr int StepTimeoutMs = 10000;
+constexpr int WarmUpReadings = 5;
 
 struct Options
 {
@@ -348,6 +350,23 @@ CpuRun measureReadingsBackToBack(SweepingWindow &window, int cpuSeconds)
             double(wallEnd - wallStart) / 1e9, readings, window.timeoutLines() - timeoutsBefore};
 }
 
+// Microseconds that some task has waited for a CPU since boot, from the
+// kernel's pressure counters: a busy machine delays the window's thread and
+// shows in the latency's tail.
+std::optional<qint64> cpuStallMicros()
+{
+    QFile file(QStringLiteral("/proc/pressure/cpu"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    const QByteArray some = file.readLine();
+    const qsizetype at = some.indexOf("total=");
+    if (!some.startsWith("some") || at < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 total = some.mid(at + 6).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(total) : std::nullopt;
+}
+
 // When each beacon wrote its last reply, on this process's monotonic clock.
 class ReplyStamps
 {
@@ -391,6 +410,9 @@ struct LatencyRun
     // (sorted); what is left is the reading's own passes and ShowPosition.
     std::vector<double> noticedMs;
     int unattributed;
+    // Share of the run during which some task on the machine waited for a
+    // CPU; negative when the kernel does not tell.
+    double machineStallPercent;
 };
 
 double percentile(const std::vector<double> &sorted, double p)
@@ -430,8 +452,14 @@ LatencyRun measureLatency(const Options &options)
                          [&arrived, side] { arrived[side] = monotonicNs(); });
     }
 
-    LatencyRun run{{}, {}, 0};
+    // The first readings warm caches and fonts up; they are not counted.
+    for (int i = 0; i < WarmUpReadings; ++i)
+        form.ReadPosition();
+
+    LatencyRun run{{}, {}, 0, -1};
     run.ms.reserve(std::size_t(options.readings));
+    const std::optional<qint64> stallStart = cpuStallMicros();
+    const qint64 wallStart = monotonicNs();
     for (int i = 0; i < options.readings; ++i) {
         // Whatever the last reading left for the event loop is done first.
         QApplication::processEvents();
@@ -447,6 +475,10 @@ LatencyRun measureLatency(const Options &options)
             ++run.unattributed;
         }
     }
+    const std::optional<qint64> stallEnd = cpuStallMicros();
+    if (stallStart && stallEnd)
+        run.machineStallPercent =
+            100.0 * double(*stallEnd - *stallStart) * 1e3 / double(monotonicNs() - wallStart);
     if (run.ms.empty())
         throw BenchFailure("no reading could be timed");
     std::sort(run.ms.begin(), run.ms.end());
@@ -548,6 +580,9 @@ int run(QApplication &app, const QString &configDir)
                 verdict(p99 < LatencyP99TargetMs), latency.ms.size(), latency.ms.back());
     std::printf("%-46s %7.3f ms p50, %.3f ms p99\n", "  of which end marker -> window notified",
                 percentile(latency.noticedMs, 50), percentile(latency.noticedMs, 99));
+    if (latency.machineStallPercent >= 0)
+        std::printf("%-46s %7.0f %%   (some task waiting for a CPU, machine-wide)\n",
+                    "CPU pressure during the latency run", latency.machineStallPercent);
     if (latency.unattributed > 0)
         std::printf("%d readings left out: not exactly one reply from each beacon\n",
                     latency.unattributed);
