@@ -1,7 +1,7 @@
-// What the position reading costs: the tool's CPU during automatic reading,
-// with both beacons silent (every reading waits its full two seconds) and with
-// the beacons answering after 20 ms, and the time from the last end marker
-// written on the line to the display step's end.
+// What the position reading costs: the tool's CPU while the beacons stay
+// silent (automatic reading, then readings back to back, each waiting its full
+// two seconds), the same with the beacons answering after 20 ms, and the time
+// from the last end marker written on the line to the display step's end.
 //
 // The CPU runs drive the real window through its buttons against the
 // orvela-beacons program in a process of its own, so that getrusage() on this
@@ -40,7 +40,6 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -426,9 +425,10 @@ double percentile(const std::vector<double> &sorted, double p)
 // by the beacons' thread to ReadPosition's return, which ends with ShowPosition.
 LatencyRun measureLatency(const Options &options)
 {
+    // Outlives the beacons, whose thread writes to it.
+    ReplyStamps stamps;
     beacons::VirtualBeaconPair pair;
     pair.setLoopPath();
-    ReplyStamps stamps;
     QObject::connect(
         &pair.a(), &beacons::VirtualBeacon::replied, &pair.a(),
         [&stamps](const QByteArray &reply) { stamps.stamp(0, reply); }, Qt::DirectConnection);
