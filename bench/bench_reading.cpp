@@ -36,6 +36,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -43,6 +44,7 @@
 #include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -366,6 +368,43 @@ std::optional<qint64> cpuStallMicros()
     return ok ? std::optional<qint64>(total) : std::nullopt;
 }
 
+// The machine's own wake-up delay, measured beside the latency run: a thread
+// that sleeps 20 ms at a time and notes how late it wakes. When it wakes late
+// too, a slow tail is the machine's, not the reading's.
+class WakeProbe
+{
+public:
+    WakeProbe()
+        : m_thread([this] {
+              while (!m_stop.load()) {
+                  const qint64 due = monotonicNs() + ProbeSleepNs;
+                  const timespec at{time_t(due / 1000000000), long(due % 1000000000)};
+                  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+                  m_lateMs.push_back(double(monotonicNs() - due) / 1e6);
+              }
+          })
+    {}
+    ~WakeProbe() { stop(); }
+    WakeProbe(const WakeProbe &) = delete;
+    WakeProbe &operator=(const WakeProbe &) = delete;
+
+    // Sorted delays; only once stopped.
+    std::vector<double> stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+        std::sort(m_lateMs.begin(), m_lateMs.end());
+        return m_lateMs;
+    }
+
+private:
+    static constexpr qint64 ProbeSleepNs = 20000000;
+    std::atomic<bool> m_stop{false};
+    std::vector<double> m_lateMs;
+    std::thread m_thread;
+};
+
 // When each beacon wrote its last reply, on this process's monotonic clock.
 class ReplyStamps
 {
@@ -409,6 +448,8 @@ struct LatencyRun
     // (sorted); what is left is the reading's own passes and ShowPosition.
     std::vector<double> noticedMs;
     int unattributed;
+    // How late a sleeping thread woke meanwhile (sorted).
+    std::vector<double> machineWakeMs;
     // Share of the run during which some task on the machine waited for a
     // CPU; negative when the kernel does not tell.
     double machineStallPercent;
@@ -456,7 +497,8 @@ LatencyRun measureLatency(const Options &options)
     for (int i = 0; i < WarmUpReadings; ++i)
         form.ReadPosition();
 
-    LatencyRun run{{}, {}, 0, -1};
+    LatencyRun run{{}, {}, 0, {}, -1};
+    WakeProbe probe;
     run.ms.reserve(std::size_t(options.readings));
     const std::optional<qint64> stallStart = cpuStallMicros();
     const qint64 wallStart = monotonicNs();
@@ -475,6 +517,7 @@ LatencyRun measureLatency(const Options &options)
             ++run.unattributed;
         }
     }
+    run.machineWakeMs = probe.stop();
     const std::optional<qint64> stallEnd = cpuStallMicros();
     if (stallStart && stallEnd)
         run.machineStallPercent =
@@ -580,6 +623,10 @@ int run(QApplication &app, const QString &configDir)
                 verdict(p99 < LatencyP99TargetMs), latency.ms.size(), latency.ms.back());
     std::printf("%-46s %7.3f ms p50, %.3f ms p99\n", "  of which end marker -> window notified",
                 percentile(latency.noticedMs, 50), percentile(latency.noticedMs, 99));
+    if (!latency.machineWakeMs.empty())
+        std::printf("%-46s %7.3f ms p50, %.3f ms p99   (a thread sleeping 20 ms, meanwhile)\n",
+                    "machine wake-up delay", percentile(latency.machineWakeMs, 50),
+                    percentile(latency.machineWakeMs, 99));
     if (latency.machineStallPercent >= 0)
         std::printf("%-46s %7.0f %%   (some task waiting for a CPU, machine-wide)\n",
                     "CPU pressure during the latency run", latency.machineStallPercent);
