@@ -36,6 +36,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -426,13 +427,13 @@ public:
         ++m_count[beacon];
     }
 
-    // The later of the two end markers, when each beacon answered once.
-    std::optional<qint64> lastEndMarker() const
+    // When beacon 0 and beacon 1 wrote their end marker, when each answered once.
+    std::optional<std::array<qint64, 2>> endMarkers() const
     {
         QMutexLocker lock(&m_mutex);
         if (m_count[0] != 1 || m_count[1] != 1 || !m_at[0] || !m_at[1])
             return std::nullopt;
-        return std::max(*m_at[0], *m_at[1]);
+        return std::array<qint64, 2>{*m_at[0], *m_at[1]};
     }
 
 private:
@@ -510,9 +511,19 @@ LatencyRun measureLatency(const Options &options)
         form.ReadPosition();
         const qint64 done = monotonicNs();
         window.boxes().throwIfSeen();
-        if (const std::optional<qint64> endMarker = stamps.lastEndMarker()) {
-            run.ms.push_back(double(done - *endMarker) / 1e6);
-            run.noticedMs.push_back(double(std::max(arrived[0], arrived[1]) - *endMarker) / 1e6);
+        if (const std::optional<std::array<qint64, 2>> written = stamps.endMarkers()) {
+            // The beacons' thread stamps right after its write; when the
+            // window's thread wakes on the write and takes the CPU first, that
+            // stamp comes late, and the moment the window noticed the bytes
+            // bounds the write more closely.
+            qint64 endMarker = 0;
+            for (int side = 0; side < 2; ++side) {
+                const qint64 seen = arrived[side] > 0 ? arrived[side] : (*written)[side];
+                endMarker = std::max(endMarker, std::min((*written)[side], seen));
+            }
+            run.ms.push_back(double(done - endMarker) / 1e6);
+            if (arrived[0] > 0 && arrived[1] > 0)
+                run.noticedMs.push_back(double(std::max(arrived[0], arrived[1]) - endMarker) / 1e6);
         } else {
             ++run.unattributed;
         }
@@ -621,8 +632,9 @@ int run(QApplication &app, const QString &configDir)
     std::printf("%-46s %7.3f ms   < %.0f ms  %s   (%zu readings, max %.3f ms)\n",
                 "latency end marker -> ShowPosition done, p99", p99, LatencyP99TargetMs,
                 verdict(p99 < LatencyP99TargetMs), latency.ms.size(), latency.ms.back());
-    std::printf("%-46s %7.3f ms p50, %.3f ms p99\n", "  of which end marker -> window notified",
-                percentile(latency.noticedMs, 50), percentile(latency.noticedMs, 99));
+    if (!latency.noticedMs.empty())
+        std::printf("%-46s %7.3f ms p50, %.3f ms p99\n", "  of which end marker -> window notified",
+                    percentile(latency.noticedMs, 50), percentile(latency.noticedMs, 99));
     if (!latency.machineWakeMs.empty())
         std::printf("%-46s %7.3f ms p50, %.3f ms p99   (a thread sleeping 20 ms, meanwhile)\n",
                     "machine wake-up delay", percentile(latency.machineWakeMs, 50),
