@@ -6,6 +6,7 @@
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
 #include "link/TApdStatusLight.h"
+#include "support/lineholder.h"
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
 #include "virtualbeacon.h"
@@ -29,33 +30,12 @@ using beacons::VirtualBeaconPair;
 
 namespace {
 
-// Environment variable that turns this program into another program holding
-// a serial line open.
-constexpr char HoldLineVariable[] = "ORVELA_TEST_HOLD_LINE";
-constexpr char HoldingLine[] = "holding";
-
 constexpr int LineA = 7;
 constexpr int LineB = 8;
 
 const QString SamePortText =
     QStringLiteral("Les deux balises ne peuvent pas utiliser le même port COM");
 const QString NotOpenText = QStringLiteral("ie_NOpen - device not open");
-
-// Holds a line as QSerialPort does, lock included, until standard input closes.
-int holdLine(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QSerialPort port(qEnvironmentVariable(HoldLineVariable));
-    if (!port.open(QIODevice::ReadWrite)) {
-        std::fprintf(stderr, "cannot hold: %s\n", qPrintable(port.errorString()));
-        return 1;
-    }
-    std::printf("%s\n", HoldingLine);
-    std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
-    return 0;
-}
 
 QSettings userSettings()
 {
@@ -67,33 +47,6 @@ void pointLine(int lineNumber, const QString &device)
 {
     userSettings().setValue(QStringLiteral("ports/COM%1").arg(lineNumber), device);
 }
-
-// Another program holding a device open for as long as this object lives.
-class LineHolder
-{
-public:
-    explicit LineHolder(const QString &device)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(HoldLineVariable), device);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(), {});
-    }
-    ~LineHolder()
-    {
-        m_process.closeWriteChannel();
-        m_process.waitForFinished(60000);
-    }
-    bool holding()
-    {
-        return m_process.waitForStarted() && m_process.waitForReadyRead(60000) &&
-               m_process.readLine().trimmed() == HoldingLine;
-    }
-
-private:
-    QProcess m_process;
-};
 
 } // namespace
 
@@ -479,8 +432,8 @@ void TestLink::spinEditTooltipsShowDevices()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet(HoldLineVariable))
-        return holdLine(argc, argv);
+    if (const int held = runLineHolderIfAsked(argc, argv); held >= 0)
+        return held;
     QApplication app(argc, argv);
     TestLink test;
     return QTest::qExec(&test, argc, argv);

@@ -3,6 +3,7 @@
 #include "link/TApdSLController.h"
 #include "link/TApdStatusLight.h"
 #include "link/devicemap.h"
+#include "support/lineholder.h"
 #include "virtualbeacon.h"
 
 #include <QApplication>
@@ -27,30 +28,9 @@ using beacons::VirtualBeaconPair;
 
 namespace {
 
-// Environment variable that turns this program into a holder of a serial line.
-constexpr char HoldLineVariable[] = "ORVELA_TEST_HOLD_LINE";
-constexpr char HoldingLine[] = "holding";
-
 constexpr int LineA = 1;
 constexpr int MissingLine = 5;
 constexpr int PlainFileLine = 6;
-
-// Another program that holds a line open, as QSerialPort does, until its
-// standard input closes.
-int holdLine(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QSerialPort port(qEnvironmentVariable(HoldLineVariable));
-    if (!port.open(QIODevice::ReadWrite)) {
-        std::fprintf(stderr, "cannot hold: %s\n", qPrintable(port.errorString()));
-        return 1;
-    }
-    std::printf("%s\n", HoldingLine);
-    std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
-    return 0;
-}
 
 QString errorOf(const std::function<void()> &operation)
 {
@@ -205,15 +185,8 @@ void TestSerialLine::failedOpening()
 
 void TestSerialLine::lineHeldByAnotherProgram()
 {
-    QProcess holder;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(HoldLineVariable), m_beacons->a().devicePath());
-    holder.setProcessEnvironment(environment);
-    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    holder.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(holder.waitForStarted());
-    QVERIFY(holder.waitForReadyRead(60000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray(HoldingLine));
+    LineHolder holder(m_beacons->a().devicePath());
+    QVERIFY(holder.holding());
 
     TApdComPort port;
     port.setComNumber(LineA);
@@ -222,9 +195,7 @@ void TestSerialLine::lineHeldByAnotherProgram()
     QVERIFY(!port.Open());
     QCOMPARE(opened.count(), 0);
 
-    holder.closeWriteChannel();
-    QVERIFY(holder.waitForFinished(60000));
-    QCOMPARE(holder.exitCode(), 0);
+    QVERIFY(holder.release());
     port.setOpen(true);
     QVERIFY(port.Open());
 }
@@ -459,8 +430,8 @@ void TestSerialLine::statusLightPaints()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet(HoldLineVariable))
-        return holdLine(argc, argv);
+    if (const int held = runLineHolderIfAsked(argc, argv); held >= 0)
+        return held;
     QApplication app(argc, argv);
     TestSerialLine test;
     return QTest::qExec(&test, argc, argv);

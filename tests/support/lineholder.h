@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// Another program holding a serial device open, lock included, as QSerialPort
+// does. The test program runs itself again as the holder: its main() calls
+// runLineHolderIfAsked() first.
+class LineHolder
+{
+public:
+    explicit LineHolder(const QString &device);
+    ~LineHolder();
+    LineHolder(const LineHolder &) = delete;
+    LineHolder &operator=(const LineHolder &) = delete;
+
+    // Waits until the holder has the device open.
+    bool holding();
+    // Lets go of the device; true when the holder ended cleanly.
+    bool release();
+
+private:
+    QProcess m_process;
+};
+
+// When this process was started as a holder, holds the device until standard
+// input closes and returns the exit code; otherwise returns -1 at once.
+int runLineHolderIfAsked(int argc, char **argv);
