@@ -39,7 +39,7 @@ private Q_SLOTS:
     void guardShowsTheGeneralBox();
 
 private:
-    template<typename T = QWidget>
+    template <typename T = QWidget>
     T *child(const QString &name) const
     {
         return form->findChild<T *>(name);
@@ -152,12 +152,24 @@ void TestMainForm::buttonsBoundToActions_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("1") << "RzButton1" << "actInitBeacons" << "Initialisation balises";
-    QTest::newRow("2") << "RzButton2" << "actStartSweaping" << "Start";
-    QTest::newRow("3") << "RzButton3" << "actStopSweaping" << "Stop";
-    QTest::newRow("4") << "RzButton4" << "actReadSingle" << "Lecture simple";
-    QTest::newRow("5") << "RzButton5" << "actReadAutoStart" << "Start";
-    QTest::newRow("6") << "RzButton6" << "actReadAutoStop" << "Stop";
+    QTest::newRow("1") << "RzButton1"
+                       << "actInitBeacons"
+                       << "Initialisation balises";
+    QTest::newRow("2") << "RzButton2"
+                       << "actStartSweaping"
+                       << "Start";
+    QTest::newRow("3") << "RzButton3"
+                       << "actStopSweaping"
+                       << "Stop";
+    QTest::newRow("4") << "RzButton4"
+                       << "actReadSingle"
+                       << "Lecture simple";
+    QTest::newRow("5") << "RzButton5"
+                       << "actReadAutoStart"
+                       << "Start";
+    QTest::newRow("6") << "RzButton6"
+                       << "actReadAutoStop"
+                       << "Stop";
 }
 
 void TestMainForm::buttonsBoundToActions()
@@ -210,12 +222,18 @@ void TestMainForm::fullStopRule_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "ie_NOpen - device not open" << "ie_NOpen - device not open.";
-    QTest::newRow("full stop kept") << "Fin." << "Fin.";
-    QTest::newRow("space sorts before") << "Fin " << "Fin ";
-    QTest::newRow("closing bracket sorts before") << "(x)" << "(x)";
-    QTest::newRow("digit sorts after") << "Erreur E/S 28" << "Erreur E/S 28.";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "ie_NOpen - device not open"
+                            << "ie_NOpen - device not open.";
+    QTest::newRow("full stop kept") << "Fin."
+                                    << "Fin.";
+    QTest::newRow("space sorts before") << "Fin "
+                                        << "Fin ";
+    QTest::newRow("closing bracket sorts before") << "(x)"
+                                                  << "(x)";
+    QTest::newRow("digit sorts after") << "Erreur E/S 28"
+                                       << "Erreur E/S 28.";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestMainForm::fullStopRule()

@@ -31,8 +31,8 @@ void TestRules::modes_data()
     QTest::addColumn<TCommandRules>("enabled");
 
     using R = TCommandRules;
-    QTest::newRow("not initialised, link open") << true << false << false << false
-                                                << only({&R::initBeacons});
+    QTest::newRow("not initialised, link open")
+        << true << false << false << false << only({&R::initBeacons});
     QTest::newRow("initialised, link open")
         << true << true << false << false << only({&R::initBeacons, &R::startSweaping});
     QTest::newRow("sweeping, link open")

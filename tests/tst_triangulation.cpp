@@ -40,13 +40,13 @@ void TestTriangulation::designGeometry_data()
     QTest::newRow("45 degrees both") << 100 << 100 << 200.5 << 200.50001525878906 << 200 << 201;
     QTest::newRow("on beacon B") << 0 << 100 << 401.0 << 0.0 << 401 << 0;
     QTest::newRow("on beacon A") << 100 << 0 << 0.0 << 0.0 << 0 << 0;
-    QTest::newRow("A at 90 degrees") << 200 << 100 << -1.7528269381728023e-05 << 401.00003051757812
-                                     << 0 << 401;
+    QTest::newRow("A at 90 degrees")
+        << 200 << 100 << -1.7528269381728023e-05 << 401.00003051757812 << 0 << 401;
     QTest::newRow("left of A") << 210 << 100 << -34.255317687988281 << 435.25531005859375 << -34
                                << 435;
     QTest::newRow("above the baseline") << 220 << 220 << 200.5 << -1265.9072265625 << 200 << -1266;
-    QTest::newRow("inside the field") << 133 << 67 << 101.16054534912109 << 174.16061401367188
-                                      << 101 << 174;
+    QTest::newRow("inside the field")
+        << 133 << 67 << 101.16054534912109 << 174.16061401367188 << 101 << 174;
 }
 
 void TestTriangulation::designGeometry()

@@ -33,9 +33,8 @@ void showGeneralError(const QString &message)
     {
         ~Closing() { --openGeneralBoxes; }
     } closing;
-    showModalBox(QApplication::activeWindow(),
-                 QString::fromUtf16(ApplicationTitle), generalErrorText(message),
-                 "GeneralErrorBox");
+    showModalBox(QApplication::activeWindow(), QString::fromUtf16(ApplicationTitle),
+                 generalErrorText(message), "GeneralErrorBox");
 }
 
 bool generalErrorBoxOpen()

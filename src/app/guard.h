@@ -27,7 +27,7 @@ bool generalErrorBoxOpen();
 void showErrorDialog(QWidget *parent, const QString &text);
 
 // Runs a handler's body; any exception ends it and reaches the general error box.
-template<typename Body>
+template <typename Body>
 void run(Body &&body) noexcept
 {
     try {

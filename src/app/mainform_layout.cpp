@@ -49,8 +49,7 @@ QFont sansFont(int pixelSize, bool bold = false)
     return font;
 }
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect place,
-                  bool bold)
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect place, bool bold)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));

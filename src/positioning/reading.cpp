@@ -19,8 +19,7 @@ class ReadingCleanUp
 public:
     ReadingCleanUp(bool &reading, bool &stopRequested)
         : m_reading(reading), m_stopRequested(stopRequested)
-    {
-    }
+    {}
     ~ReadingCleanUp() { run(); }
     void run()
     {

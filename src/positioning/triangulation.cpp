@@ -58,8 +58,8 @@ TTriangulation triangulate(quint8 angleA, quint8 angleB, float baseline)
     const long double tanA = std::tan(static_cast<long double>(radiansA));
     const long double tanB = std::tan(static_cast<long double>(radiansB));
 
-    volatile float x = static_cast<float>((tanB * static_cast<long double>(inBaseline)) /
-                                          (tanA + tanB));
+    volatile float x =
+        static_cast<float>((tanB * static_cast<long double>(inBaseline)) / (tanA + tanB));
     volatile float y = static_cast<float>(tanA * static_cast<long double>(x));
     volatile long long rx = std::llrint(static_cast<long double>(x));
     volatile long long ry = std::llrint(static_cast<long double>(y));

@@ -6,7 +6,7 @@
 // the right, y down into the field.
 struct TTriangulation
 {
-    float x = 0;  // stored as single precision, as the display uses it
+    float x = 0; // stored as single precision, as the display uses it
     float y = 0;
     qint32 Rx = 0; // x and y rounded half to even, held to the 32-bit range
     qint32 Ry = 0;

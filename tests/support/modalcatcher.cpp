@@ -27,8 +27,8 @@ void ModalCatcher::dismissAll()
     const auto widgets = QApplication::topLevelWidgets();
     for (QWidget *w : widgets)
         if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-            QMetaObject::invokeMethod(box, [box] { box->done(QMessageBox::Ok); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
 }
 
 void ModalCatcher::poll()
@@ -39,14 +39,17 @@ void ModalCatcher::poll()
         if (!box || !box->isVisible() || m_seen.contains(box))
             continue;
         m_seen.append(box);
-        QObject::connect(box, &QObject::destroyed, this,
-                         [this, box] { m_seen.removeAll(box); });
-        m_boxes.append({box->objectName(), box->windowTitle(), box->text(),
-                        static_cast<int>(box->icon())});
+        QObject::connect(box, &QObject::destroyed, this, [this, box] { m_seen.removeAll(box); });
+        m_boxes.append(
+            {box->objectName(), box->windowTitle(), box->text(), static_cast<int>(box->icon())});
         if (m_dismiss) {
             QPointer<QMessageBox> guarded(box);
             QMetaObject::invokeMethod(
-                box, [guarded] { if (guarded) guarded->done(QMessageBox::Ok); },
+                box,
+                [guarded] {
+                    if (guarded)
+                        guarded->done(QMessageBox::Ok);
+                },
                 Qt::QueuedConnection);
         }
     }

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-TBevel::TBevel(Shape shape, QWidget *parent) : QWidget(parent), m_shape(shape) {}
+TBevel::TBevel(Shape shape, QWidget *parent) : QWidget(parent), m_shape(shape)
+{}
 
 void TBevel::paintEvent(QPaintEvent *)
 {

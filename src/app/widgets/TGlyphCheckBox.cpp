@@ -8,7 +8,8 @@ constexpr int GlyphSize = 13;
 constexpr int TextGap = 5;
 } // namespace
 
-TGlyphCheckBox::TGlyphCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent) {}
+TGlyphCheckBox::TGlyphCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent)
+{}
 
 bool TGlyphCheckBox::hitButton(const QPoint &pos) const
 {
@@ -41,8 +42,8 @@ void TGlyphCheckBox::paintEvent(QPaintEvent *)
         painter.drawRect(QRectF(glyph).adjusted(-1, -1, 1, 1));
     }
 
-    painter.setPen(palette().color(enabled ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::WindowText));
+    painter.setPen(
+        palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     const QRect textArea(GlyphSize + TextGap, 0, width() - GlyphSize - TextGap, height());
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter, text());
 }
