@@ -78,9 +78,23 @@ void TMainForm::startUp()
         centreOnScreen();
     show();
     // Before it is shown the window has no frame yet, and centring it by its
-    // client alone leaves it off centre by half the frame.
-    if (!m_savedPlacement)
+    // client alone leaves it off centre by half the frame. Where the frame is
+    // known at once (offscreen, Windows) centre again now; under X11 the
+    // window manager adds it later, and the first move that brings it does.
+    if (!m_savedPlacement) {
         centreOnScreen();
+        m_centreWhenFramed = frameGeometry() == geometry();
+    }
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (m_centreWhenFramed && event->type() == QEvent::Move && frameGeometry() != geometry()) {
+        m_centreWhenFramed = false;
+        centreOnScreen();
+    }
+    return handled;
 }
 
 void TMainForm::centreOnScreen()

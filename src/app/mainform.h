@@ -95,6 +95,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildLayout();
@@ -133,6 +134,7 @@ private:
 
     int m_readingDeadlineMs = 2000;
     bool m_savedPlacement = false;
+    bool m_centreWhenFramed = false;
     bool m_destroyed = false;
 
     // Field.
