@@ -90,6 +90,8 @@ void TMainForm::startUp()
 bool TMainForm::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        RzFormState->noteWindowFrame(this);
     if (m_centreWhenFramed && event->type() == QEvent::Move && frameGeometry() != geometry()) {
         m_centreWhenFramed = false;
         centreOnScreen();

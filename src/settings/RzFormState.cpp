@@ -94,8 +94,18 @@ QRect TRzFormState::normalOuterRect(const QWidget *window) const
     if (m_fit && m_fit->pending())
         return m_fit->requestedOuter();
     if (window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
-        return window->normalGeometry().marginsAdded(OuterSizeFit::frameMargins(window));
+        return window->normalGeometry().marginsAdded(
+            m_normalFrame.value_or(OuterSizeFit::frameMargins(window)));
     return window->frameGeometry();
+}
+
+void TRzFormState::noteWindowFrame(const QWidget *window)
+{
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
+    const QMargins margins = OuterSizeFit::frameMargins(window);
+    if (!margins.isNull())
+        m_normalFrame = margins;
 }
 
 void TRzFormState::SaveState(QWidget *window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -24,6 +25,10 @@ public:
     // Closing: Maximized, Left, Top, Right, Bottom, Saved. Raises EStoreError;
     // the writes after a failing one are not made.
     void SaveState(QWidget *window);
+    // Called as the window moves or resizes: keeps the frame it has in the
+    // normal state, since a window manager may frame a maximised window
+    // differently and the normal rectangle is saved with the normal frame.
+    void noteWindowFrame(const QWidget *window);
 
 private:
     std::optional<qint32> readStored(const QString &key);
@@ -33,4 +38,5 @@ private:
     QString m_section;
     // Set while a restored size waits for the window's frame to be known.
     QPointer<OuterSizeFit> m_fit;
+    std::optional<QMargins> m_normalFrame;
 };
