@@ -112,6 +112,10 @@ void TestTerrain::placesTheTarget_data()
     QTest::newRow("133, 67") << 133 << 67 << 117 << 188;
     // Parallel bearings: Ry beyond the 32-bit range is held at its bound.
     QTest::newRow("parallel") << 200 << 200 << 216 << std::numeric_limits<int>::min() + 14;
+    // Parallel bearings far below and to the right: both held at the top bound,
+    // and the centre the lines run to stays in range too.
+    QTest::newRow("parallel, far right")
+        << 146 << 254 << std::numeric_limits<int>::max() << std::numeric_limits<int>::max();
 }
 
 void TestTerrain::placesTheTarget()

@@ -90,11 +90,15 @@ void TMainForm::startUp()
 bool TMainForm::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        RzFormState->noteWindowFrame(this);
-    if (m_centreWhenFramed && event->type() == QEvent::Move && frameGeometry() != geometry()) {
-        m_centreWhenFramed = false;
-        centreOnScreen();
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize) {
+        guard::run([this, type] {
+            RzFormState->noteWindowFrame(this);
+            if (m_centreWhenFramed && type == QEvent::Move && frameGeometry() != geometry()) {
+                m_centreWhenFramed = false;
+                centreOnScreen();
+            }
+        });
     }
     return handled;
 }

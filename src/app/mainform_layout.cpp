@@ -1,6 +1,8 @@
 // Builds the window's controls at their places, sizes, colours and fonts.
 #include "app/mainform.h"
 
+#include "app/guard.h"
+
 #include "app/widgets/TBevel.h"
 #include "app/widgets/TGlyphCheckBox.h"
 #include "app/widgets/TRzLabel.h"
@@ -163,8 +165,10 @@ void TMainForm::buildTerrain(QWidget *parent)
     pnlTerrain->anchorTopRight(shBeaconB, TerrainDesignWidth);
     pnlTerrain->anchorTopRight(Label3, TerrainDesignWidth);
     connect(pnlTerrain, &TTerrainPanel::resized, this, [this] {
-        PaintBox->setGeometry(1, 1, pnlTerrain->width() - 2, pnlTerrain->height() - 2);
-        pnlTerrainResize();
+        guard::run([this] {
+            PaintBox->setGeometry(1, 1, pnlTerrain->width() - 2, pnlTerrain->height() - 2);
+            pnlTerrainResize();
+        });
     });
 }
 

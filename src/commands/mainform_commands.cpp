@@ -56,12 +56,14 @@ TCommandState TMainForm::commandState() const
 
 void TMainForm::applicationIdle()
 {
-    // Only for the shown window that takes input, and not while a reading
-    // handles messages: it does so without idle processing.
-    if (!isVisible() || !isEnabled() || QApplication::activeModalWidget() || FReading ||
-        m_destroyed)
-        return;
-    guard::run([this] { updateActions(); });
+    guard::run([this] {
+        // Only for the shown window that takes input, and not while a reading
+        // handles messages: it does so without idle processing.
+        if (!isVisible() || !isEnabled() || QApplication::activeModalWidget() || FReading ||
+            m_destroyed)
+            return;
+        updateActions();
+    });
 }
 
 void TMainForm::updateActions()

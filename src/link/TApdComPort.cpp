@@ -31,11 +31,14 @@ const QString LockRefusalMarker = QStringLiteral("locking the device");
 TApdComPort::TApdComPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     m_port->setReadBufferSize(InSize);
-    connect(m_port, &QSerialPort::errorOccurred, this,
-            [this](QSerialPort::SerialPortError error) { onPortError(error); });
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        guard::run([this, error] { onPortError(error); });
+    });
     connect(m_port, &QSerialPort::readyRead, this, [this] {
-        if (!m_closing && !m_lost)
-            Q_EMIT BytesArrived();
+        guard::run([this] {
+            if (!m_closing && !m_lost)
+                Q_EMIT BytesArrived();
+        });
     });
 }
 

@@ -49,8 +49,10 @@ void TMainForm::buildLink()
 
     connect(chkComOpened, &QCheckBox::toggled, this,
             [this] { guard::run([this] { chkComOpenedClick(); }); });
-    connect(edComA, &QSpinBox::valueChanged, this, [this] { showDevices(); });
-    connect(edComB, &QSpinBox::valueChanged, this, [this] { showDevices(); });
+    connect(edComA, &QSpinBox::valueChanged, this,
+            [this] { guard::run([this] { showDevices(); }); });
+    connect(edComB, &QSpinBox::valueChanged, this,
+            [this] { guard::run([this] { showDevices(); }); });
 }
 
 void TMainForm::showDevices()

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // Far enough to be off any screen, near enough that the toolkit's own
@@ -13,6 +14,15 @@ constexpr int PlacementLimit = 1 << 24;
 TShape::TShape(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QPoint TShape::centre() const
+{
+    const auto held = [](qint64 value) {
+        return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
+                                      std::numeric_limits<int>::max()));
+    };
+    return {held(qint64(m_left) + width() / 2), held(qint64(m_top) + height() / 2)};
 }
 
 void TShape::setLeft(int left)

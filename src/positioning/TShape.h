@@ -21,8 +21,9 @@ public:
     void setTop(int top);
     void setBounds(int left, int top, int width, int height);
 
-    // The centre as the bearing lines use it: Left + half(Width), Top + half(Height).
-    QPoint centre() const { return {m_left + width() / 2, m_top + height() / 2}; }
+    // The centre as the bearing lines use it: Left + half(Width), Top +
+    // half(Height), held to the 32-bit range for a marker placed at its edge.
+    QPoint centre() const;
 
     void setBrushColor(const QColor &color);
     QColor brushColor() const { return m_brush; }

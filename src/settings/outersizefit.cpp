@@ -1,5 +1,7 @@
 #include "settings/outersizefit.h"
 
+#include "app/guard.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -88,7 +90,7 @@ bool OuterSizeFit::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange:
-            tryFit();
+            guard::run([this] { tryFit(); });
             break;
         case QEvent::Hide:
             // Minimising hides the window too; only a real hide ends the watch.
