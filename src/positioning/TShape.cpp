@@ -1,9 +1,10 @@
 #include "positioning/TShape.h"
 
+#include "app/saturate.h"
+
 #include <QPainter>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 // Far enough to be off any screen, near enough that the toolkit's own
@@ -18,11 +19,8 @@ TShape::TShape(QWidget *parent) : QWidget(parent)
 
 QPoint TShape::centre() const
 {
-    const auto held = [](qint64 value) {
-        return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::max()));
-    };
-    return {held(qint64(m_left) + width() / 2), held(qint64(m_top) + height() / 2)};
+    return {saturatedInt32(qint64(m_left) + width() / 2),
+            saturatedInt32(qint64(m_top) + height() / 2)};
 }
 
 void TShape::setLeft(int left)

@@ -1,24 +1,14 @@
 // The field's geometry and the display step of a reading.
 #include "app/mainform.h"
 
+#include "app/saturate.h"
+
 #include "positioning/TPaintBox.h"
 #include "positioning/TShape.h"
 #include "positioning/TTerrainPanel.h"
 #include "positioning/triangulation.h"
 
 #include <cstdlib>
-#include <limits>
-
-namespace {
-qint32 clampedSum(qint64 value)
-{
-    if (value > std::numeric_limits<qint32>::max())
-        return std::numeric_limits<qint32>::max();
-    if (value < std::numeric_limits<qint32>::min())
-        return std::numeric_limits<qint32>::min();
-    return static_cast<qint32>(value);
-}
-} // namespace
 
 void TMainForm::geometryBaselineStep()
 {
@@ -42,8 +32,8 @@ void TMainForm::ShowPosition(std::optional<quint8> angleA, std::optional<quint8>
     // Raises before anything on screen changes.
     const TTriangulation at = triangulate(*angleA, *angleB, FBaseline);
 
-    shTarget->setLeft(clampedSum(qint64(at.Rx) + FOriginX - shTarget->Width() / 2));
-    shTarget->setTop(clampedSum(qint64(at.Ry) + FOriginY - shTarget->Height() / 2));
+    shTarget->setLeft(saturatedInt32(qint64(at.Rx) + FOriginX - shTarget->Width() / 2));
+    shTarget->setTop(saturatedInt32(qint64(at.Ry) + FOriginY - shTarget->Height() / 2));
     shTarget->setVisible(true);
     PaintBox->clearLines();
     pnlTerrain->repaint();

@@ -1,10 +1,10 @@
 #include "positioning/triangulation.h"
 
 #include "app/errors.h"
+#include "app/saturate.h"
 
 #include <cfenv>
 #include <cmath>
-#include <limits>
 
 // This file must stay on its own: the fault flags are only meaningful when the
 // compiler cannot fold the computation on constants. Inputs are read through
@@ -14,15 +14,6 @@
 namespace {
 
 constexpr long double Pi = 3.141592653589793238462643383279502884L;
-
-qint32 toInt32Saturated(long long value)
-{
-    if (value > std::numeric_limits<qint32>::max())
-        return std::numeric_limits<qint32>::max();
-    if (value < std::numeric_limits<qint32>::min())
-        return std::numeric_limits<qint32>::min();
-    return static_cast<qint32>(value);
-}
 
 void raiseOnFault()
 {
@@ -69,7 +60,7 @@ TTriangulation triangulate(quint8 angleA, quint8 angleB, float baseline)
     TTriangulation result;
     result.x = x;
     result.y = y;
-    result.Rx = toInt32Saturated(rx);
-    result.Ry = toInt32Saturated(ry);
+    result.Rx = saturatedInt32(rx);
+    result.Ry = saturatedInt32(ry);
     return result;
 }

@@ -1,5 +1,7 @@
 #include "settings/RzFormState.h"
 
+#include "app/saturate.h"
+
 #include "settings/RzRegIniFile.h"
 #include "settings/outersizefit.h"
 #include "settings/settingsnames.h"
@@ -9,7 +11,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 using namespace settingsnames;
@@ -18,12 +19,6 @@ namespace {
 
 // Stored edges may be anything a file holds; sums of them stay in 64 bits and
 // are brought back to what a window can take.
-qint32 saturated(qint64 value)
-{
-    return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
-                                                  std::numeric_limits<qint32>::max()));
-}
-
 int windowExtent(qint64 value)
 {
     return static_cast<int>(std::clamp<qint64>(value, 0, QWIDGETSIZE_MAX));
@@ -59,12 +54,12 @@ void TRzFormState::RestoreState(QWidget *window)
     const qint64 top = readStored(KeyTop).value_or(current.top());
     const std::optional<qint32> storedRight = readStored(KeyRight);
     const std::optional<qint32> storedBottom = readStored(KeyBottom);
-    const qint64 right = storedRight.value_or(saturated(left + current.width()));
-    const qint64 bottom = storedBottom.value_or(saturated(top + current.height()));
+    const qint64 right = storedRight.value_or(saturatedInt32(left + current.width()));
+    const qint64 bottom = storedBottom.value_or(saturatedInt32(top + current.height()));
 
     // A top-left corner on no screen (a monitor since removed) would leave the
     // window out of reach.
-    QPoint topLeft(saturated(left), saturated(top));
+    QPoint topLeft(saturatedInt32(left), saturatedInt32(top));
     if (!QGuiApplication::screenAt(topLeft))
         topLeft = QPoint(0, 0);
     const QRect outer(topLeft, QSize(windowExtent(right - left), windowExtent(bottom - top)));
@@ -115,7 +110,7 @@ void TRzFormState::SaveState(QWidget *window)
     m_store.WriteInt(m_section, KeyLeft, outer.left());
     m_store.WriteInt(m_section, KeyTop, outer.top());
     // Right and bottom lie just outside the rectangle.
-    m_store.WriteInt(m_section, KeyRight, saturated(qint64(outer.left()) + outer.width()));
-    m_store.WriteInt(m_section, KeyBottom, saturated(qint64(outer.top()) + outer.height()));
+    m_store.WriteInt(m_section, KeyRight, saturatedInt32(qint64(outer.left()) + outer.width()));
+    m_store.WriteInt(m_section, KeyBottom, saturatedInt32(qint64(outer.top()) + outer.height()));
     m_store.WriteFlag(m_section, KeySaved, true);
 }
