@@ -8,8 +8,8 @@
 // process counts the tool alone. The latency run keeps the beacons in this
 // process, on their own thread, to timestamp their writes on the same clock.
 
-#include "app/errors.h"
 #include "app/mainform.h"
+#include "base/errors.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
 #include "link/devicemap.h"

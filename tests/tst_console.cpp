@@ -1,4 +1,4 @@
-#include "app/errors.h"
+#include "base/errors.h"
 #include "console/qvConsole.h"
 #include "console/qvFormat.h"
 #include "console/qvInOutError.h"

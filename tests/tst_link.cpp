@@ -1,8 +1,8 @@
 // The beacon link on the real window: the "actives" box opening and closing
 // both lines on real pseudo-terminals, its refusals and messages, commands
 // going out, and a device lost under the program.
-#include "app/errors.h"
 #include "app/mainform.h"
+#include "base/errors.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
 #include "link/TApdStatusLight.h"

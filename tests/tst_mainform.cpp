@@ -1,6 +1,6 @@
 // The window as the operator first sees it, and the general error box.
-#include "app/guard.h"
 #include "app/mainform.h"
+#include "base/guard.h"
 #include "console/qvConsole.h"
 #include "link/TApdStatusLight.h"
 #include "support/modalcatcher.h"

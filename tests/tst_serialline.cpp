@@ -1,4 +1,4 @@
-#include "app/errors.h"
+#include "base/errors.h"
 #include "link/TApdComPort.h"
 #include "link/TApdSLController.h"
 #include "link/TApdStatusLight.h"

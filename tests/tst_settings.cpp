@@ -1,7 +1,7 @@
 // The settings store and the window placement, against real files in a
 // scratch user configuration directory.
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "settings/RzFormState.h"
 #include "settings/RzRegIniFile.h"
 #include "settings/inttext.h"

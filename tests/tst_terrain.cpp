@@ -1,7 +1,7 @@
 // The field on the real window: geometry kept in step with its size, the
 // display step placing or hiding the target and drawing the bearing lines.
-#include "app/errors.h"
 #include "app/mainform.h"
+#include "base/errors.h"
 #include "positioning/TPaintBox.h"
 #include "positioning/TShape.h"
 #include "support/modalcatcher.h"

@@ -1,5 +1,5 @@
 // The triangulation alone: angle bytes and a baseline in, a point or a fault out.
-#include "app/errors.h"
+#include "base/errors.h"
 #include "positioning/triangulation.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 // The operator's whole workflow on the real window, with virtual beacons on
 // real pseudo-terminals: the six commands and their rules, readings once and
 // every two seconds, and what a reading does with odd, late or missing replies.
-#include "app/errors.h"
 #include "app/mainform.h"
+#include "base/errors.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
 #include "link/TApdStatusLight.h"

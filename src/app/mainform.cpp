@@ -1,7 +1,7 @@
 #include "app/mainform.h"
 
-#include "app/guard.h"
 #include "app/widgets/emblem.h"
+#include "base/guard.h"
 #include "link/TApdComPort.h"
 #include "positioning/TPaintBox.h"
 #include "positioning/TTerrainPanel.h"

@@ -26,8 +26,14 @@ struct TCommandState;
 
 // The tool's one window: the field on the left, the communications and
 // commands column on the right, the status bar along the bottom. It owns every
-// component and holds the operator's state; the link, the reading and the
-// commands each live in files of their own beside this one.
+// component and holds the operator's state. Its handlers are grouped by file,
+// all in this folder:
+//   mainform.cpp           start-up, shut-down, window-level handlers
+//   mainform_layout.cpp    building the controls at their places
+//   mainform_link.cpp      opening and closing the lines, sending commands
+//   mainform_reading.cpp   the position reading and its wait
+//   mainform_display.cpp   triangulated target, bearing lines, geometry
+//   mainform_commands.cpp  the six actions, their rules, the reading timer
 class TMainForm : public QMainWindow
 {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // Builds the window's controls at their places, sizes, colours and fonts.
 #include "app/mainform.h"
 
-#include "app/guard.h"
+#include "base/guard.h"
 
 #include "app/widgets/TBevel.h"
 #include "app/widgets/TGlyphCheckBox.h"

@@ -1,7 +1,7 @@
 #include "console/qvConsole.h"
 
-#include "app/errors.h"
-#include "app/guard.h"
+#include "base/errors.h"
+#include "base/guard.h"
 #include "console/qvFormat.h"
 #include "console/qvLinePrefix.h"
 #include "console/qvWindows1252.h"

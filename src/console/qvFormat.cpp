@@ -1,6 +1,6 @@
 #include "console/qvFormat.h"
 
-#include "app/errors.h"
+#include "base/errors.h"
 
 #include <QMetaType>
 

@@ -1,7 +1,7 @@
 #include "link/TApdComPort.h"
 
-#include "app/errors.h"
-#include "app/guard.h"
+#include "base/errors.h"
+#include "base/guard.h"
 #include "link/devicemap.h"
 
 #include <QScopeGuard>

@@ -1,6 +1,6 @@
 #include "link/TApdSLController.h"
 
-#include "app/guard.h"
+#include "base/guard.h"
 #include "link/TApdComPort.h"
 #include "link/TApdStatusLight.h"
 #include "link/protocol.h"

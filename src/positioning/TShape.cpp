@@ -1,6 +1,6 @@
 #include "positioning/TShape.h"
 
-#include "app/saturate.h"
+#include "base/saturate.h"
 
 #include <QPainter>
 

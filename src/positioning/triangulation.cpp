@@ -1,7 +1,7 @@
 #include "positioning/triangulation.h"
 
-#include "app/errors.h"
-#include "app/saturate.h"
+#include "base/errors.h"
+#include "base/saturate.h"
 
 #include <cfenv>
 #include <cmath>

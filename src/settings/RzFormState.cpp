@@ -1,6 +1,6 @@
 #include "settings/RzFormState.h"
 
-#include "app/saturate.h"
+#include "base/saturate.h"
 
 #include "settings/RzRegIniFile.h"
 #include "settings/outersizefit.h"

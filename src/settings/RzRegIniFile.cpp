@@ -1,6 +1,6 @@
 #include "settings/RzRegIniFile.h"
 
-#include "app/errors.h"
+#include "base/errors.h"
 #include "settings/inttext.h"
 #include "settings/settingsnames.h"
 

@@ -1,6 +1,6 @@
 #include "settings/outersizefit.h"
 
-#include "app/guard.h"
+#include "base/guard.h"
 
 #include <QEvent>
 #include <QWidget>

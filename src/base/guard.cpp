@@ -1,4 +1,4 @@
-#include "app/guard.h"
+#include "base/guard.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 // The field's geometry and the display step of a reading.
 #include "app/mainform.h"
 
-#include "app/saturate.h"
+#include "base/saturate.h"
 
 #include "positioning/TPaintBox.h"
 #include "positioning/TShape.h"

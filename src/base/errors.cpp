@@ -1,4 +1,4 @@
-#include "app/errors.h"
+#include "base/errors.h"
 
 EAppError::EAppError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8())
 {}

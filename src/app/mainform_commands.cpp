@@ -1,7 +1,7 @@
 // The six operator commands, their rules, and the sweeping and
 // automatic-reading states with their lights and status texts.
-#include "app/guard.h"
 #include "app/mainform.h"
+#include "base/guard.h"
 #include "commands/rules.h"
 #include "link/TApdComPort.h"
 #include "link/TApdStatusLight.h"

@@ -1,7 +1,7 @@
 // Opening and closing the two beacon lines together, and every command's way out.
-#include "app/guard.h"
 #include "app/mainform.h"
 #include "app/widgets/TGlyphCheckBox.h"
+#include "base/guard.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
 #include "link/TApdSLController.h"
