@@ -84,6 +84,8 @@ private slots:
     void formatTextRejects();
     void linePrefix_data();
     void linePrefix();
+    void timePrefixWithoutZone_data();
+    void timePrefixWithoutZone();
     void windows1252_data();
     void windows1252();
     void inOutError_data();
@@ -194,16 +196,48 @@ void TestConsole::linePrefix_data()
     const QLocale american(QLocale::English, QLocale::UnitedStates);
 
     QTest::newRow("none") << ptNone << afternoon << french << "";
-    QTest::newRow("time") << ptTime << afternoon << french << "14:05:09 CET : ";
-    QTest::newRow("time, 12-hour locale") << ptTime << afternoon << american << "2:05:09 PM CET : ";
-    QTest::newRow("time at midnight") << ptTime << midnight << french << "00:00:00 CET : ";
-    QTest::newRow("date and time")
-        << ptDateTime << afternoon << french << "07/03/2024 14:05:09 CET : ";
+    QTest::newRow("time") << ptTime << afternoon << french << "14:05:09 : ";
+    QTest::newRow("time, 12-hour locale") << ptTime << afternoon << american << "2:05:09 PM : ";
+    QTest::newRow("time at midnight") << ptTime << midnight << french << "00:00:00 : ";
+    QTest::newRow("date and time") << ptDateTime << afternoon << french << "07/03/2024 14:05:09 : ";
     QTest::newRow("date and time, other locale")
-        << ptDateTime << afternoon << american << "3/7/24 2:05:09 PM CET : ";
+        << ptDateTime << afternoon << american << "3/7/24 2:05:09 PM : ";
     QTest::newRow("date alone at midnight") << ptDateTime << midnight << french << "07/03/2024 : ";
     QTest::newRow("one second past midnight") << ptDateTime << QDateTime(day, QTime(0, 0, 1), paris)
-                                              << french << "07/03/2024 00:00:01 CET : ";
+                                              << french << "07/03/2024 00:00:01 : ";
+}
+
+void TestConsole::timePrefixWithoutZone_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("prefix");
+
+    // Zone last, first, in parentheses, after a quoted text, after the hour
+    // words of a locale.
+    QTest::newRow("fr_FR") << QLocale(QStringLiteral("fr_FR")) << "HH:mm:ss"
+                           << "14:05:09 : ";
+    QTest::newRow("en_US") << QLocale(QStringLiteral("en_US")) << "h:mm:ss AP"
+                           << "2:05:09 PM : ";
+    QTest::newRow("zh_CN") << QLocale(QStringLiteral("zh_CN")) << "HH:mm:ss"
+                           << "14:05:09 : ";
+    QTest::newRow("es_ES") << QLocale(QStringLiteral("es_ES")) << "H:mm:ss"
+                           << "14:05:09 : ";
+    QTest::newRow("bg_BG") << QLocale(QStringLiteral("bg_BG")) << "H:mm:ss 'ч'."
+                           << "14:05:09 ч. : ";
+    QTest::newRow("ja_JP") << QLocale(QStringLiteral("ja_JP")) << "H時mm分ss秒"
+                           << "14時05分09秒 : ";
+}
+
+void TestConsole::timePrefixWithoutZone()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, format);
+    QFETCH(QString, prefix);
+    QCOMPARE(longTimeFormatWithoutZone(locale), format);
+    const QDateTime afternoon(QDate(2024, 3, 7), QTime(14, 5, 9),
+                              QTimeZone(QByteArrayLiteral("Europe/Paris")));
+    QCOMPARE(::linePrefix(ptTime, afternoon, locale), prefix);
 }
 
 void TestConsole::linePrefix()

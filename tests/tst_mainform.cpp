@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -196,6 +197,25 @@ void TestMainForm::statusBar()
     QCOMPARE(child(QStringLiteral("StatusPane"))->width(), 532);
     QCOMPARE(child<QLabel>(QStringLiteral("StatusPane"))->palette().color(QPalette::WindowText),
              QColor(0, 0, 128));
+
+    // Both panes have the same flat frame, in the shadow colour, whatever
+    // colour their text has; the message pane needs a text to show it.
+    child<QLabel>(QStringLiteral("StatusPane"))->setText(QStringLiteral("Balayage activé"));
+    const QRgb shadow = form->palette().color(QPalette::Dark).rgb();
+    for (const char *name : {"StatusPane", "RzVersionInfoStatus1"}) {
+        const QImage pane = child(QString::fromLatin1(name))->grab().toImage();
+        const int midX = pane.width() / 2;
+        const int midY = pane.height() / 2;
+        const QPoint edges[] = {
+            {midX, 0}, {midX, pane.height() - 1}, {0, midY}, {pane.width() - 1, midY}};
+        for (const QPoint edge : edges)
+            QVERIFY2(pane.pixel(edge) == shadow,
+                     qPrintable(QStringLiteral("%1 at (%2, %3): %4")
+                                    .arg(QLatin1String(name))
+                                    .arg(edge.x())
+                                    .arg(edge.y())
+                                    .arg(pane.pixelColor(edge).name())));
+    }
 }
 
 void TestMainForm::windowShrinksBelowItsControls()

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void missingAngleHidesTheTarget_data();
     void missingAngleHidesTheTarget();
     void drawingShowsMarkersAndBearings();
+    void resizeErasesTheBearingLines();
 
 private:
     TShape *shape(const char *name) const
@@ -219,6 +220,33 @@ void TestTerrain::drawingShowsMarkersAndBearings()
     // not sweeping.
     QCOMPARE(image.pixel(14, 28), qRgb(255, 255, 225));
     QCOMPARE(image.pixel(450, 28), qRgb(255, 255, 225));
+}
+
+void TestTerrain::resizeErasesTheBearingLines()
+{
+    form->ShowPosition(quint8(100), quint8(100));
+    QCOMPARE(paintBox()->lines().size(), 2);
+
+    form->resize(form->width() + 100, form->height());
+    QTRY_COMPARE(form->baseline(), 501.0f);
+    const QImage image = terrain()->grab().toImage();
+
+    // No pixel of either old line is left, away from the marker that stays.
+    const QPoint target(230, 229);
+    const QPoint oldStarts[] = {{30, 28}, {431, 28}};
+    for (const QPoint start : oldStarts) {
+        for (int step = 1; step < 20; ++step) {
+            const double t = step / 20.0;
+            const QPoint at(qRound(start.x() + t * (target.x() - start.x())),
+                            qRound(start.y() + t * (target.y() - start.y())));
+            if ((at - target).manhattanLength() < 30 || (at - start).manhattanLength() < 30)
+                continue;
+            QVERIFY2(!redNear(image, at),
+                     qPrintable(QStringLiteral("red left at (%1, %2)").arg(at.x()).arg(at.y())));
+        }
+    }
+    QVERIFY(!shape("shTarget")->isHidden());
+    QVERIFY(isRed(image.pixel(target)));
 }
 
 QTEST_MAIN(TestTerrain)

@@ -124,6 +124,7 @@ private Q_SLOTS:
     void singleReadingPlacesTheTarget_data();
     void singleReadingPlacesTheTarget();
     void automaticReadingAtOnceThenEveryTick();
+    void ticksNeverComeEarly();
     void autoStopEndsTheReading_data();
     void autoStopEndsTheReading();
     void sweepStopDuringAutomaticReading();
@@ -589,6 +590,47 @@ void TestWorkflow::automaticReadingAtOnceThenEveryTick()
     QCOMPARE(countOf(RequestB), 3);
     QVERIFY(!lines().contains(TimeoutLine));
     QCOMPARE(status(), AutoReadOn);
+}
+
+// Notes when the timer's own event arrives, before any handler of the tick runs.
+class TickClock : public QObject
+{
+public:
+    explicit TickClock(QObject *timer) : QObject(timer)
+    {
+        timer->installEventFilter(this);
+        m_clock.start();
+    }
+    const QList<qint64> &ticksNs() const { return m_ticksNs; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            m_ticksNs.append(m_clock.nsecsElapsed());
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QList<qint64> m_ticksNs;
+};
+
+void TestWorkflow::ticksNeverComeEarly()
+{
+    QVERIFY(enterMode(Mode::Sweeping));
+    auto *clock = new TickClock(timerRead());
+    QVERIFY(press(AutoStartButton));
+    QTRY_VERIFY_WITH_TIMEOUT(clock->ticksNs().size() >= 3, 3 * TwoTicksMs);
+
+    constexpr qint64 PeriodNs = 2000 * qint64(1000000);
+    const QList<qint64> ticks = clock->ticksNs();
+    QVERIFY2(ticks[0] >= PeriodNs, qPrintable(QString::number(ticks[0] / 1e6)));
+    for (int i = 1; i < ticks.size(); ++i)
+        QVERIFY2(ticks[i] - ticks[i - 1] >= PeriodNs,
+                 qPrintable(QString::number((ticks[i] - ticks[i - 1]) / 1e6)));
+    QCOMPARE(countOf(RequestA), ticks.size() + 1);
+    delete clock;
 }
 
 void TestWorkflow::autoStopEndsTheReading_data()

@@ -1,10 +1,12 @@
 #include "app/mainform.h"
+#include "app/qtarguments.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TQtArguments qtArguments(argc, argv);
+    QApplication app(qtArguments.argc(), qtArguments.argv());
     TMainForm::initialiseApplication(app);
     TMainForm MainForm;
     MainForm.startUp();

@@ -152,6 +152,9 @@ void TMainForm::FormDestroy()
 void TMainForm::pnlTerrainResize()
 {
     geometryBaselineStep();
+    // A new size erases the bearing lines, as any repaint of the field did on
+    // the classic canvas; the target marker stays where it is.
+    PaintBox->clearLines();
 }
 
 void TMainForm::setStatusText(const QString &text)

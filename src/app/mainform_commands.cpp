@@ -26,8 +26,17 @@ void TMainForm::buildCommands()
     TimerRead = new QTimer(this);
     TimerRead->setObjectName(QStringLiteral("TimerRead"));
     TimerRead->setInterval(protocol::ReadingPeriodMs);
-    connect(TimerRead, &QTimer::timeout, this,
-            [this] { guard::run([this] { TimerReadTimer(); }); });
+    // A coarse timer may fire up to 5 % early; a tick must never come sooner
+    // than its period.
+    TimerRead->setTimerType(Qt::PreciseTimer);
+    connect(TimerRead, &QTimer::timeout, this, [this] {
+        guard::run([this] {
+            // The next tick counts from this one rather than from when this one
+            // was due, so a tick that came late is not followed by an early one.
+            TimerRead->start();
+            TimerReadTimer();
+        });
+    });
 
     const std::pair<QAction *, void (TMainForm::*)()> commands[] = {
         {actInitBeacons, &TMainForm::actInitBeaconsExecute},

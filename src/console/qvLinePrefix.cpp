@@ -3,13 +3,53 @@
 namespace {
 const QString PrefixSeparator = QStringLiteral(" : ");
 
-// Formatted from the date-time rather than its bare QTime, which would name
-// every zone "UTC" in the formats that show one.
+void chopTrailingBlanks(QString &text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+}
+
 QString timeText(const QDateTime &now, const QLocale &locale)
 {
-    return locale.toString(now, locale.timeFormat(QLocale::LongFormat));
+    return locale.toString(now, longTimeFormatWithoutZone(locale));
 }
 } // namespace
+
+QString longTimeFormatWithoutZone(const QLocale &locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            // A doubled quote inside a quoted text toggles twice: still quoted.
+            quoted = !quoted;
+            out += c;
+            continue;
+        }
+        if (quoted || c != QLatin1Char('t')) {
+            out += c;
+            continue;
+        }
+        // The zone: a run of "t", with the blanks before it and the
+        // parentheses some locales put around it.
+        while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('t'))
+            ++i;
+        chopTrailingBlanks(out);
+        if (out.endsWith(QLatin1Char('(')) && i + 1 < format.size() &&
+            format.at(i + 1) == QLatin1Char(')')) {
+            out.chop(1);
+            chopTrailingBlanks(out);
+            ++i;
+        }
+        // At the front, the blanks after it go too.
+        if (out.isEmpty())
+            while (i + 1 < format.size() && format.at(i + 1).isSpace())
+                ++i;
+    }
+    return out;
+}
 
 QString linePrefix(TPrefixType kind, const QDateTime &now, const QLocale &locale)
 {

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSizeGrip>
 
 namespace {
@@ -19,6 +20,26 @@ void setTextColor(QWidget *w, QPalette::ColorRole role, const QColor &color)
 }
 } // namespace
 
+QColor flatFrameColor(const QPalette &palette)
+{
+    return palette.color(QPalette::Dark);
+}
+
+TRzStatusPane::TRzStatusPane(QWidget *parent) : QLabel(parent)
+{
+    // Room for the frame, drawn by hand: a plain frame of the label itself
+    // would take the navy of its text.
+    setContentsMargins(1, 1, 1, 1);
+}
+
+void TRzStatusPane::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(flatFrameColor(palette()));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 TRzStatusBar::TRzStatusBar(const QString &versionText, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RzStatusBar"));
@@ -27,19 +48,17 @@ TRzStatusBar::TRzStatusBar(const QString &versionText, QWidget *parent) : QWidge
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_statusPane = new QLabel(this);
+    m_statusPane = new TRzStatusPane(this);
     m_statusPane->setObjectName(QStringLiteral("StatusPane"));
-    m_statusPane->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_statusPane->setLineWidth(1);
     m_statusPane->setIndent(3);
     setTextColor(m_statusPane, QPalette::WindowText, Navy);
-    QPalette framePal = m_statusPane->palette();
-    m_statusPane->setPalette(framePal);
     row->addWidget(m_statusPane, 1);
 
     auto *versionFrame = new QFrame(this);
     versionFrame->setObjectName(QStringLiteral("RzVersionInfoStatus1"));
     versionFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    // A plain frame takes the text colour; the labels inside set their own.
+    setTextColor(versionFrame, QPalette::WindowText, flatFrameColor(versionFrame->palette()));
     versionFrame->setFixedWidth(VersionPaneWidth);
     auto *versionRow = new QHBoxLayout(versionFrame);
     versionRow->setContentsMargins(3, 0, 0, 0);
