@@ -15,14 +15,16 @@ if(TARGET orvela-beacons)
 endif()
 # A stripping install (CPack's, or --strip) also drops the compiler's notes,
 # as Debian's own packaging does.
-foreach(program IN LISTS ORVELA_PROGRAMS)
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
-        COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
-endforeach()
+if(CMAKE_STRIP)
+  foreach(program IN LISTS ORVELA_PROGRAMS)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endforeach()
+endif()
 
 # Icons: the emblem drawn at each size, centred in a square.
 set(ORVELA_ICON_SIZES 16 24 32 48 64 128 256)
