@@ -5,9 +5,16 @@
 
 QPixmap beaconEmblem()
 {
-    QPixmap picture(80, 70);
+    QPixmap picture(BeaconEmblemSize);
     picture.fill(Qt::transparent);
     QPainter p(&picture);
+    paintBeaconEmblem(p);
+    return picture;
+}
+
+void paintBeaconEmblem(QPainter &p)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
 
     // Laser fan sweeping to the right.
@@ -46,5 +53,5 @@ QPixmap beaconEmblem()
     p.setFont(font);
     p.setPen(QColor(0, 0, 128));
     p.drawText(QRectF(44, 50, 34, 16), Qt::AlignCenter, QStringLiteral("Laser"));
-    return picture;
+    p.restore();
 }
