@@ -3,17 +3,21 @@
 #include "base/guard.h"
 #include "console/qvConsole.h"
 #include "link/TApdStatusLight.h"
+#include "support/menudriver.h"
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -38,6 +42,15 @@ private Q_SLOTS:
     void fullStopRule_data();
     void fullStopRule();
     void guardShowsTheGeneralBox();
+
+    void consoleMenuKeepsItsUsualItems();
+    void consoleMenuRecordsIntoOneFile();
+    void consoleRecordingRefused_data();
+    void consoleRecordingRefused();
+    void consoleMenuClears();
+    void accessibleNames_data();
+    void accessibleNames();
+    void lightDescriptionFollowsIt();
 
 private:
     template <typename T = QWidget>
@@ -153,24 +166,31 @@ void TestMainForm::buttonsBoundToActions_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("toolTip");
     QTest::newRow("1") << "RzButton1"
                        << "actInitBeacons"
-                       << "Initialisation balises";
+                       << "Initialisation balises"
+                       << "Initialisation balises (F2)";
     QTest::newRow("2") << "RzButton2"
                        << "actStartSweaping"
-                       << "Start";
+                       << "Start"
+                       << "Démarrer le balayage (F3)";
     QTest::newRow("3") << "RzButton3"
                        << "actStopSweaping"
-                       << "Stop";
+                       << "Stop"
+                       << "Arrêter le balayage (F4)";
     QTest::newRow("4") << "RzButton4"
                        << "actReadSingle"
-                       << "Lecture simple";
+                       << "Lecture simple"
+                       << "Lecture simple (F5)";
     QTest::newRow("5") << "RzButton5"
                        << "actReadAutoStart"
-                       << "Start";
+                       << "Start"
+                       << "Démarrer la lecture automatique (F6)";
     QTest::newRow("6") << "RzButton6"
                        << "actReadAutoStop"
-                       << "Stop";
+                       << "Stop"
+                       << "Arrêter la lecture automatique (F7)";
 }
 
 void TestMainForm::buttonsBoundToActions()
@@ -178,11 +198,13 @@ void TestMainForm::buttonsBoundToActions()
     QFETCH(QString, button);
     QFETCH(QString, action);
     QFETCH(QString, caption);
+    QFETCH(QString, toolTip);
     auto *b = child<QAbstractButton>(button);
     auto *a = form->findChild<QAction *>(action);
     QVERIFY(b && a);
     QCOMPARE(a->text(), caption);
     QCOMPARE(b->text(), caption);
+    QCOMPARE(b->toolTip(), toolTip);
     // With the link closed every command is unavailable.
     QTRY_VERIFY(!b->isEnabled());
     QVERIFY(!a->isEnabled());
@@ -277,6 +299,187 @@ void TestMainForm::guardShowsTheGeneralBox()
     QCOMPARE(box.text, QStringLiteral("Opération en virgule flottante incorrecte."));
     QCOMPARE(box.iconKind, int(QMessageBox::Critical));
     QVERIFY(!guard::generalErrorBoxOpen());
+}
+
+// ---------------------------------------------------------------- console menu
+
+namespace {
+const QString SaveConsoleItem = QStringLiteral("Enregistrer la console…");
+const QString ClearConsoleItem = QStringLiteral("Effacer la console");
+QString stopRecordingItem(const QString &file)
+{
+    return QStringLiteral("Arrêter l'enregistrement de la console (%1)").arg(file);
+}
+QString resumeRecordingItem(const QString &file)
+{
+    return QStringLiteral("Reprendre l'enregistrement de la console (%1)").arg(file);
+}
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+} // namespace
+
+void TestMainForm::consoleMenuKeepsItsUsualItems()
+{
+    auto *console = child<TqvConsole>(QStringLiteral("qvConsole"));
+    console->AddLine(QStringLiteral("[TxA] UUUUU"));
+    const QPoint at(10, 10);
+
+    QStringList usual;
+    {
+        const std::unique_ptr<QMenu> standard(console->createStandardContextMenu(at));
+        const QList<QAction *> actions = standard->actions();
+        for (const QAction *action : actions)
+            if (!action->isSeparator())
+                usual.append(action->text());
+    }
+    QVERIFY(!usual.isEmpty());
+    // The toolkit's own items speak French like the rest of the window.
+    QVERIFY2(usual.join(QLatin1Char('|')).contains(QStringLiteral("Tout sélectionner")),
+             qPrintable(usual.join(QLatin1Char('|'))));
+
+    const QStringList ours{SaveConsoleItem, ClearConsoleItem};
+    QCOMPARE(pickFromContextMenu(console->viewport(), at), usual + ours);
+}
+
+void TestMainForm::consoleMenuRecordsIntoOneFile()
+{
+    auto *console = child<TqvConsole>(QStringLiteral("qvConsole"));
+    QWidget *view = console->viewport();
+    const QPoint at(10, 10);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("console.txt"));
+    QStringList asked;
+    form->askFileToWrite = [&](const QString &caption, const QString &) {
+        asked.append(caption);
+        return asked.size() == 1 ? QString() : path; // the first time, the operator cancels
+    };
+    console->AddLine(QStringLiteral("avant"));
+
+    QCOMPARE(pickFromContextMenu(view, at, SaveConsoleItem).constLast(), ClearConsoleItem);
+    QVERIFY(!console->Recording());
+    QVERIFY(!QFile::exists(path));
+
+    pickFromContextMenu(view, at, SaveConsoleItem);
+    QVERIFY(console->Recording());
+    QCOMPARE(asked, QStringList(2, QStringLiteral("Enregistrer la console")));
+    console->AddLine(QStringLiteral("[TxA] ?"));
+
+    // From now on the item switches recording off and on into the same file.
+    QVERIFY(
+        pickFromContextMenu(view, at, stopRecordingItem(path)).contains(stopRecordingItem(path)));
+    QVERIFY(!console->Recording());
+    console->AddLine(QStringLiteral("[RxA] 64"));
+    QVERIFY(pickFromContextMenu(view, at, resumeRecordingItem(path))
+                .contains(resumeRecordingItem(path)));
+    QVERIFY(console->Recording());
+    console->AddLine(QStringLiteral("[RxA] FF"));
+
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(fileBytes(path), QByteArray("[TxA] ?\r\n[RxA] FF\r\n"));
+    QCOMPARE(console->lines(),
+             (QStringList{QStringLiteral("avant"), QStringLiteral("[TxA] ?"),
+                          QStringLiteral("[RxA] 64"), QStringLiteral("[RxA] FF")}));
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestMainForm::consoleRecordingRefused_data()
+{
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<QString>("message");
+    // Refused to root as well: a folder that is a regular file, a full device.
+    QTest::newRow("folder is a file") << "blocker/console.txt"
+                                      << "Nom de fichier incorrect.";
+    QTest::newRow("no such folder") << "missing/console.txt"
+                                    << "Fichier introuvable.";
+}
+
+void TestMainForm::consoleRecordingRefused()
+{
+    QFETCH(QString, leaf);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    {
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    auto *console = child<TqvConsole>(QStringLiteral("qvConsole"));
+    form->askFileToWrite = [&](const QString &, const QString &) { return dir.filePath(leaf); };
+
+    pickFromContextMenu(console->viewport(), QPoint(10, 10), SaveConsoleItem);
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    QCOMPARE(boxes->boxes().constFirst().objectName, QStringLiteral("GeneralErrorBox"));
+    QCOMPARE(boxes->boxes().constFirst().text, message);
+    QVERIFY(!console->Recording());
+    // Nothing was opened: the next try asks for a file again.
+    QVERIFY(pickFromContextMenu(console->viewport(), QPoint(10, 10)).contains(SaveConsoleItem));
+}
+
+void TestMainForm::consoleMenuClears()
+{
+    auto *console = child<TqvConsole>(QStringLiteral("qvConsole"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("console.txt"));
+    console->setRecordToFile(path);
+    console->setRecording(true);
+    console->AddLine(QStringLiteral("un"));
+    console->AddLine(QStringLiteral("deux"));
+
+    pickFromContextMenu(console->viewport(), QPoint(10, 10), ClearConsoleItem);
+    QCOMPARE(console->lines(), QStringList());
+    console->AddLine(QStringLiteral("trois"));
+    QCOMPARE(console->lines(), QStringList{QStringLiteral("trois")});
+    // The view is emptied, never the file.
+    QCOMPARE(fileBytes(path), QByteArray("un\r\ndeux\r\ntrois\r\n"));
+}
+
+// ---------------------------------------------------------------- screen readers
+
+void TestMainForm::accessibleNames_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("edComA") << "edComA"
+                            << "Port balise A";
+    QTest::newRow("edComB") << "edComB"
+                            << "Port balise B";
+    QTest::newRow("ledTxA") << "ledTxA"
+                            << "Émission balise A";
+    QTest::newRow("ledTxB") << "ledTxB"
+                            << "Émission balise B";
+    QTest::newRow("ledSweaping") << "ledSweaping"
+                                 << "Balayage en cours";
+    QTest::newRow("ledAutoRead") << "ledAutoRead"
+                                 << "Lecture automatique en cours";
+    QTest::newRow("qvConsole") << "qvConsole"
+                               << "Console";
+    QTest::newRow("pnlTerrain") << "pnlTerrain"
+                                << "Terrain";
+    QTest::newRow("shTarget") << "shTarget"
+                              << "Cible";
+}
+
+void TestMainForm::accessibleNames()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, name);
+    QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(child(widget));
+    QVERIFY(readOut);
+    QCOMPARE(readOut->text(QAccessible::Name), name);
+}
+
+void TestMainForm::lightDescriptionFollowsIt()
+{
+    auto *light = child<TApdStatusLight>(QStringLiteral("ledSweaping"));
+    QAccessibleInterface *readOut = QAccessible::queryAccessibleInterface(light);
+    QVERIFY(readOut);
+    QCOMPARE(readOut->text(QAccessible::Description), QStringLiteral("éteint"));
+    light->setLit(true);
+    QCOMPARE(readOut->text(QAccessible::Description), QStringLiteral("allumé"));
+    light->setLit(false);
+    QCOMPARE(readOut->text(QAccessible::Description), QStringLiteral("éteint"));
 }
 
 QTEST_MAIN(TestMainForm)

@@ -120,6 +120,8 @@ private Q_SLOTS:
     void refusedWhenTheRuleFails_data();
     void refusedWhenTheRuleFails();
     void staleButtonsDuringASingleReading();
+    void shortcuts_data();
+    void shortcuts();
 
     void singleReadingPlacesTheTarget_data();
     void singleReadingPlacesTheTarget();
@@ -532,6 +534,90 @@ void TestWorkflow::staleButtonsDuringASingleReading()
 }
 
 // ---------------------------------------------------------------- readings
+
+void TestWorkflow::shortcuts_data()
+{
+    QTest::addColumn<Mode>("mode");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("buttonName");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QByteArray>("toA");
+    QTest::addColumn<QByteArray>("toB");
+    QTest::addColumn<QString>("status"); // empty: left as it was
+
+    // Each key sends what its button sends, wherever the focus is.
+    QTest::newRow("F2 initialisation")
+        << Mode::NotInitialised << int(Qt::Key_F2) << InitButton << "qvConsole"
+        << QByteArray("UUUUU") << QByteArray("UUUUU") << InitSent;
+    QTest::newRow("F3 sweeping start")
+        << Mode::Initialised << int(Qt::Key_F3) << StartSweepButton << "chkComOpened"
+        << QByteArray(">") << QByteArray("<") << SweepingOn;
+    QTest::newRow("F4 sweeping stop")
+        << Mode::Sweeping << int(Qt::Key_F4) << StopSweepButton << InitButton << QByteArray("!")
+        << QByteArray("!") << SweepingOff;
+    QTest::newRow("F5 single reading")
+        << Mode::Sweeping << int(Qt::Key_F5) << ReadSingleButton << "qvConsole" << QByteArray("?")
+        << QByteArray("?") << QString();
+    QTest::newRow("F6 automatic start")
+        << Mode::Sweeping << int(Qt::Key_F6) << AutoStartButton << InitButton << QByteArray("?")
+        << QByteArray("?") << AutoReadOn;
+    QTest::newRow("F7 automatic stop")
+        << Mode::AutomaticReading << int(Qt::Key_F7) << AutoStopButton << "qvConsole"
+        << QByteArray() << QByteArray() << AutoReadOff;
+
+    // And nothing while its button is disabled.
+    QTest::newRow("F3 before initialisation")
+        << Mode::NotInitialised << int(Qt::Key_F3) << StartSweepButton << "qvConsole"
+        << QByteArray() << QByteArray() << QString();
+    QTest::newRow("F4 while not sweeping")
+        << Mode::Initialised << int(Qt::Key_F4) << StopSweepButton << InitButton << QByteArray()
+        << QByteArray() << QString();
+    QTest::newRow("F5 while not sweeping")
+        << Mode::Initialised << int(Qt::Key_F5) << ReadSingleButton << "chkComOpened"
+        << QByteArray() << QByteArray() << QString();
+    QTest::newRow("F7 with automatic reading off")
+        << Mode::Sweeping << int(Qt::Key_F7) << AutoStopButton << "qvConsole" << QByteArray()
+        << QByteArray() << QString();
+}
+
+void TestWorkflow::shortcuts()
+{
+    QFETCH(Mode, mode);
+    QFETCH(int, key);
+    QFETCH(QString, buttonName);
+    QFETCH(QString, focus);
+    QFETCH(QByteArray, toA);
+    QFETCH(QByteArray, toB);
+    QFETCH(QString, status);
+
+    QVERIFY(enterMode(mode));
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QWidget *focused = child(focus);
+    focused->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    const bool enabled = !toA.isEmpty() || !status.isEmpty();
+    // The rules have had their idle pass: the key meets the button's state.
+    QVERIFY(idleUntil([&] { return button(buttonName)->isEnabled() == enabled; }));
+    const QString statusBefore = this->status();
+    const int linesBefore = int(lines().size());
+
+    QTest::keyClick(focused, Qt::Key(key));
+
+    if (!toA.isEmpty()) {
+        QTRY_COMPARE(m_beacons->a().received(), toA);
+        QTRY_COMPARE(m_beacons->b().received(), toB);
+    } else if (enabled) {
+        QTRY_VERIFY(!form->autoRead());
+    } else {
+        // A command writes its console line at once; nothing may have run.
+        QCOMPARE(int(lines().size()), linesBefore);
+    }
+    QTRY_VERIFY(!form->reading());
+    QCOMPARE(this->status(), status.isEmpty() ? statusBefore : status);
+    QCOMPARE(m_beacons->a().received(), toA);
+    QCOMPARE(m_beacons->b().received(), toB);
+}
 
 void TestWorkflow::singleReadingPlacesTheTarget_data()
 {

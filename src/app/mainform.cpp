@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyleFactory>
+#include <QTranslator>
 
 namespace {
 constexpr int ClientWidth = 652;
@@ -36,6 +38,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildLayout();
     buildLink();
     buildCommands();
+    buildConsoleMenu();
+    buildShortcuts();
+    nameForScreenReaders();
     RzRegIniFile = new TRzRegIniFile;
     RzFormState = new TRzFormState(*RzRegIniFile, name(settingsnames::SectionMainForm));
     resize(ClientWidth, ClientHeight);
@@ -60,6 +65,15 @@ void TMainForm::initialiseApplication(QApplication &app)
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);
     QApplication::setFont(font);
+    // The toolkit's own texts (the text fields' menus, the file dialog) in
+    // French like the rest, whatever the user's language; English when the
+    // translations are not installed.
+    auto *toolkitFrench = new QTranslator(&app);
+    if (toolkitFrench->load(QStringLiteral("qtbase_fr"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(toolkitFrench);
+    else
+        delete toolkitFrench;
 }
 
 void TMainForm::startUp()

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -99,6 +100,10 @@ public:
     // The reading's wait; the program always waits 2000 ms, tests may shorten it.
     void setReadingDeadlineMs(int ms) { m_readingDeadlineMs = ms; }
 
+    // Asks the operator for a file to write into (caption, file-type filter);
+    // empty when cancelled. A file dialog by default; tests answer in its place.
+    std::function<QString(const QString &caption, const QString &filter)> askFileToWrite;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
@@ -127,6 +132,13 @@ private:
 
     void geometryBaselineStep();
     void geometryOriginStep();
+
+    // Console menu, keys and names for screen readers.
+    void buildConsoleMenu();
+    void consoleMenuRequested(const QPoint &pos);
+    void switchConsoleRecording();
+    void buildShortcuts();
+    void nameForScreenReaders();
 
     // State fields, all false or zero when the window is created.
     bool FStopRequested = false;

@@ -58,6 +58,34 @@ void TMainForm::buildCommands()
                 [this] { applicationIdle(); });
 }
 
+void TMainForm::buildShortcuts()
+{
+    // The buttons' actions carry the keys, so a key obeys the same rule as
+    // its button, wherever the focus is in the window.
+    const struct
+    {
+        QAction *action;
+        Qt::Key key;
+        QString toolTip;
+    } keys[] = {
+        {actInitBeacons, Qt::Key_F2, QStringLiteral("Initialisation balises")},
+        {actStartSweaping, Qt::Key_F3, QStringLiteral("Démarrer le balayage")},
+        {actStopSweaping, Qt::Key_F4, QStringLiteral("Arrêter le balayage")},
+        {actReadSingle, Qt::Key_F5, QStringLiteral("Lecture simple")},
+        {actReadAutoStart, Qt::Key_F6, QStringLiteral("Démarrer la lecture automatique")},
+        {actReadAutoStop, Qt::Key_F7, QStringLiteral("Arrêter la lecture automatique")},
+    };
+    for (const auto &k : keys) {
+        const QKeySequence sequence(k.key);
+        k.action->setShortcut(sequence);
+        k.action->setShortcutContext(Qt::WindowShortcut);
+        // A held key starts one command, not a stream of them.
+        k.action->setAutoRepeat(false);
+        k.action->setToolTip(
+            QStringLiteral("%1 (%2)").arg(k.toolTip, sequence.toString(QKeySequence::NativeText)));
+    }
+}
+
 TCommandState TMainForm::commandState() const
 {
     return {LinkActive(), FBeaconsInitialised, FSweeping, FAutoRead};

@@ -312,3 +312,22 @@ void TMainForm::buildCommandsGroup(QGroupBox *group)
     ledSweaping->raise();
     ledAutoRead->raise();
 }
+
+void TMainForm::nameForScreenReaders()
+{
+    // The controls with no caption of their own; a spin edit would otherwise
+    // be read out by its group's title.
+    const std::pair<QWidget *, const char16_t *> names[] = {
+        {edComA, u"Port balise A"},
+        {edComB, u"Port balise B"},
+        {ledTxA, u"Émission balise A"},
+        {ledTxB, u"Émission balise B"},
+        {ledSweaping, u"Balayage en cours"},
+        {ledAutoRead, u"Lecture automatique en cours"},
+        {qvConsole, u"Console"},
+        {pnlTerrain, u"Terrain"},
+        {shTarget, u"Cible"},
+    };
+    for (const auto &[widget, name] : names)
+        widget->setAccessibleName(QString::fromUtf16(name));
+}

@@ -125,6 +125,7 @@ void TqvConsole::setRecording(bool recording)
         if (m_recordToFile.isEmpty())
             throw EAppError(QStringLiteral("Console recording file undefined"));
         m_file.create(m_recordToFile);
+        m_openedPath = m_recordToFile;
     }
     m_recording = recording;
 }
@@ -141,6 +142,12 @@ QStringList TqvConsole::lines() const
     for (int i = 0; i < count; ++i, block = block.next())
         result.append(block.text());
     return result;
+}
+
+void TqvConsole::Clear()
+{
+    m_pending.clear();
+    keepNewestLines(0);
 }
 
 void TqvConsole::queueLine(const QString &line)

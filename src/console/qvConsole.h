@@ -37,6 +37,11 @@ public:
 
     // The lines in view, oldest first.
     QStringList lines() const;
+    // Empties the view; the recording file, if any, keeps every line.
+    void Clear();
+    // The file that recording writes into, once a switch-on has opened it;
+    // empty before. It stays the same for the console's whole life.
+    QString recordingFilePath() const { return m_openedPath; }
 
 private:
     // Lines reach the document in batches: AddLine queues them and one pass
@@ -59,4 +64,5 @@ private:
     // Opened by the first switch-on and kept to the end: later switch-ons
     // resume it whatever RecordToFile says by then.
     TRecordingFile m_file;
+    QString m_openedPath;
 };

@@ -2,9 +2,18 @@
 
 #include <QPainter>
 
+namespace {
+// What a screen reader says of the light's state.
+QString stateDescription(bool lit)
+{
+    return lit ? QStringLiteral("allumé") : QStringLiteral("éteint");
+}
+} // namespace
+
 TApdStatusLight::TApdStatusLight(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(13, 13);
+    setAccessibleDescription(stateDescription(m_lit));
 }
 
 void TApdStatusLight::setLit(bool lit)
@@ -12,6 +21,7 @@ void TApdStatusLight::setLit(bool lit)
     if (m_lit == lit)
         return;
     m_lit = lit;
+    setAccessibleDescription(stateDescription(m_lit));
     update();
 }
 
