@@ -59,6 +59,8 @@ void TMainForm::initialiseApplication(QApplication &app)
     app.setApplicationName(QStringLiteral("Orvela"));
     app.setOrganizationName(QStringLiteral("QV"));
     app.setApplicationDisplayName(QString());
+    // Lets a desktop match the window to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("fr.qv.orvela"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(QIcon(beaconEmblem()));
     // Liberation Sans stands in for the classic 8-point desktop font.
