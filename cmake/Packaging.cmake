@@ -22,7 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvela developers <orvela@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries come from the binaries (dpkg-shlibdeps); what the binaries do not
-# name: the fonts the window is laid out for, and Qt's display plugins.
+# name: the fonts the window is laid out for, Qt's display plugins and its
+# French texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, qt6-qpa-plugins, qt6-translations-l10n")
 
