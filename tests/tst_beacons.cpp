@@ -1,5 +1,6 @@
 #include "beaconfield.h"
 #include "beaconprogram.h"
+#include "faultschedule.h"
 #include "virtualbeacon.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
+#include <set>
+#include <vector>
 
 using namespace beacons;
 
@@ -61,6 +64,41 @@ private:
     bool m_opened = false;
 };
 
+// The faults a schedule shows over its first `requests` requests.
+std::vector<AppliedFault> scheduledFaults(quint64 seed, quint64 stream, int requests)
+{
+    FaultSchedule schedule(seed, stream);
+    std::vector<AppliedFault> faults;
+    for (int request = 1; request <= requests; ++request) {
+        const Fault fault = schedule.next();
+        if (fault != Fault::None)
+            faults.push_back({request, fault});
+    }
+    return faults;
+}
+
+// Sends `requests` position requests to `beacon` one at a time, as the tool
+// would, opening the new device whenever a fault closed the line.
+void requestWithRandomFaults(VirtualBeacon &beacon, int requests)
+{
+    auto line = std::make_unique<Line>(beacon.devicePath());
+    QVERIFY(line->opened());
+    for (int request = 1; request <= requests; ++request) {
+        line->send("?");
+        QTRY_COMPARE(beacon.requests(), request);
+        const std::vector<AppliedFault> applied = beacon.appliedFaults();
+        if (applied.empty() || applied.back().request != request ||
+            applied.back().fault != Fault::CloseLine)
+            continue;
+        QSignalSpy errors(&line->port(), &QSerialPort::errorOccurred);
+        QTRY_VERIFY(!errors.isEmpty());
+        line.reset();
+        QTRY_VERIFY(beacon.lineOpen());
+        line = std::make_unique<Line>(beacon.devicePath());
+        QVERIFY(line->opened());
+    }
+}
+
 FieldPoint pointAtAngleFromA(double steps)
 {
     const double radians = steps / 800.0 * 2 * Pi;
@@ -93,6 +131,8 @@ private Q_SLOTS:
     void delayedReplies();
     void closingTheLine_data();
     void closingTheLine();
+    void randomFaults_data();
+    void randomFaults();
 
     void program_data();
     void program();
@@ -314,23 +354,77 @@ void TestBeacons::closingTheLine()
     QVERIFY(m_beacons->b().lineOpen());
 }
 
+void TestBeacons::randomFaults_data()
+{
+    QTest::addColumn<quint64>("seed");
+    QTest::newRow("seed 1") << quint64(1);
+    QTest::newRow("seed 20240917") << quint64(20240917);
+    QTest::newRow("largest seed") << ~quint64(0);
+}
+
+void TestBeacons::randomFaults()
+{
+    QFETCH(quint64, seed);
+    const int requests = FaultSchedule::RoundReadings;
+    const std::vector<AppliedFault> expected = scheduledFaults(seed, 0, requests);
+    // Two beacons given the same seed show the same faults on the same requests.
+    for (const Side side : {Side::A, Side::B}) {
+        VirtualBeacon &beacon = m_beacons->beacon(side);
+        beacon.setReplugDelay(0);
+        beacon.setRandomFaults(seed, 0);
+        requestWithRandomFaults(beacon, requests);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(beacon.appliedFaults() == expected);
+    }
+
+    // Every kind within the bounded run, each after a few sound requests.
+    std::set<Fault> kinds;
+    int previous = 0;
+    for (const AppliedFault &applied : expected) {
+        kinds.insert(applied.fault);
+        const int sound = applied.request - previous - 1;
+        QVERIFY2(sound >= FaultSchedule::MinSoundReadings &&
+                     sound <= FaultSchedule::MaxSoundReadings,
+                 qPrintable(QString::number(applied.request)));
+        previous = applied.request;
+    }
+    QCOMPARE(kinds.size(), RandomFaultKinds.size());
+    // The other stream of the seed, beacon B's in the program, goes its own way.
+    QVERIFY(!(scheduledFaults(seed, 1, requests) == expected));
+}
+
 void TestBeacons::program_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("replyA");
     QTest::addColumn<QByteArray>("replyB");
+    // How the line after the two devices starts; empty: no such line.
+    QTest::addColumn<QByteArray>("seedLine");
 
     QTest::newRow("fixed target") << QStringList{"--path", "fixed", "--target", "0.25,0.5"} << 0
                                   << char(angleByteFor(Side::A, {0.25, 0.5})) + End
-                                  << char(angleByteFor(Side::B, {0.25, 0.5})) + End;
+                                  << char(angleByteFor(Side::B, {0.25, 0.5})) + End << QByteArray();
     QTest::newRow("fault on B") << QStringList{"--path",     "fixed", "--fault", "no-end",
                                                "--fault-on", "B",     "--delay", "1"}
-                                << 0 << MiddleAngle + End << QByteArray(1, MiddleAngle);
-    QTest::newRow("unknown fault")
-        << QStringList{"--fault", "smoke"} << 2 << QByteArray() << QByteArray();
-    QTest::newRow("bad target") << QStringList{"--target", "near"} << 2 << QByteArray()
+                                << 0 << MiddleAngle + End << QByteArray(1, MiddleAngle)
                                 << QByteArray();
+    // Random faults start with sound replies.
+    QTest::newRow("random faults, seed given")
+        << QStringList{"--path", "fixed", "--fault", "random", "--seed", "7"} << 0
+        << MiddleAngle + End << MiddleAngle + End << QByteArray("seed 7\n");
+    QTest::newRow("random faults, seed from the clock")
+        << QStringList{"--path", "fixed", "--fault", "random"} << 0 << MiddleAngle + End
+        << MiddleAngle + End << QByteArray("seed ");
+    QTest::newRow("unknown fault")
+        << QStringList{"--fault", "smoke"} << 2 << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("bad target") << QStringList{"--target", "near"} << 2 << QByteArray()
+                                << QByteArray() << QByteArray();
+    QTest::newRow("seed without random faults")
+        << QStringList{"--seed", "7"} << 2 << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("bad seed") << QStringList{"--fault", "random", "--seed", "x"} << 2
+                              << QByteArray() << QByteArray() << QByteArray();
 }
 
 void TestBeacons::program()
@@ -339,6 +433,7 @@ void TestBeacons::program()
     QFETCH(int, exitCode);
     QFETCH(QByteArray, replyA);
     QFETCH(QByteArray, replyB);
+    QFETCH(QByteArray, seedLine);
     QTemporaryDir config;
     QVERIFY(config.isValid());
 
@@ -363,6 +458,14 @@ void TestBeacons::program()
     QVERIFY2(lineB.startsWith("B /dev/"), lineB.constData());
     const QString deviceA = QString::fromLocal8Bit(lineA.mid(2));
     const QString deviceB = QString::fromLocal8Bit(lineB.mid(2));
+    if (!seedLine.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 30000);
+        const QByteArray line = program.readLine();
+        QVERIFY2(line.startsWith(seedLine), line.constData());
+        bool number = false;
+        line.mid(5).trimmed().toULongLong(&number);
+        QVERIFY2(number, line.constData());
+    }
 
     QSettings settings(config.filePath(QStringLiteral("QV/Orvela.conf")), QSettings::IniFormat);
     QCOMPARE(settings.value("ports/COM7").toString(), deviceA);

@@ -1,4 +1,5 @@
 #include "beaconprogram.h"
+#include "faultschedule.h"
 #include "virtualbeacon.h"
 
 #include <QCommandLineParser>
@@ -7,6 +8,7 @@
 #include <QSettings>
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -65,6 +67,11 @@ std::optional<FieldPoint> parsePoint(const QString &text)
     return point;
 }
 
+char letterOf(Side side)
+{
+    return side == Side::A ? 'A' : 'B';
+}
+
 int fail(const QString &message)
 {
     std::fprintf(stderr, "orvela-beacons: %s\n", qPrintable(message));
@@ -98,15 +105,27 @@ int runBeaconProgram(int argc, char **argv)
         QStringLiteral("MS"), QString::number(DefaultReplyDelayMs));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
-        QStringLiteral("none, no-answer, no-end, extra-angles, after-end, burst, late, close."),
+        QStringLiteral("none, no-answer, no-end, extra-angles, after-end, burst, late, close; "
+                       "or random: every few requests one of these faults, drawn at random so "
+                       "that every one of them turns up within %1 requests; a line closed by "
+                       "the fault comes back on a new device %2 ms later (its line printed "
+                       "again, the settings of --config rewritten). Each fault is printed as "
+                       "it happens: \"fault A 12 no-end\".")
+            .arg(FaultSchedule::RoundReadings)
+            .arg(DefaultReplugDelayMs),
         QStringLiteral("NAME"), QStringLiteral("none"));
+    const QCommandLineOption seedOption(
+        QStringLiteral("seed"),
+        QStringLiteral("Seed of --fault random: the same seed replays the same faults (default: "
+                       "from the clock). Printed at start: \"seed N\"."),
+        QStringLiteral("N"));
     const QCommandLineOption faultOnOption(QStringLiteral("fault-on"),
                                            QStringLiteral("Beacon showing the fault: A, B or AB."),
                                            QStringLiteral("A|B|AB"), QStringLiteral("AB"));
     const QCommandLineOption burstOption(QStringLiteral("burst"),
                                          QStringLiteral("Bytes in a burst."), QStringLiteral("N"),
                                          QString::number(DefaultBurstCount));
-    parser.addOptions({configOption, pathOption, targetOption, delayOption, faultOption,
+    parser.addOptions({configOption, pathOption, targetOption, delayOption, faultOption, seedOption,
                        faultOnOption, burstOption});
     parser.process(app);
 
@@ -120,9 +139,19 @@ int runBeaconProgram(int argc, char **argv)
     const int delay = parser.value(delayOption).toInt(&delayOk);
     if (!delayOk || delay < 0)
         return fail(QStringLiteral("--delay takes a number of milliseconds"));
-    const std::optional<Fault> fault = faultFromName(parser.value(faultOption));
+    const bool randomFaults = parser.value(faultOption) == QLatin1String("random");
+    const std::optional<Fault> fault =
+        randomFaults ? std::optional<Fault>(Fault::None) : faultFromName(parser.value(faultOption));
     if (!fault)
         return fail(QStringLiteral("unknown fault: %1").arg(parser.value(faultOption)));
+    if (parser.isSet(seedOption) && !randomFaults)
+        return fail(QStringLiteral("--seed goes with --fault random"));
+    bool seedOk = true;
+    const quint64 seed = parser.isSet(seedOption)
+                             ? parser.value(seedOption).toULongLong(&seedOk)
+                             : quint64(std::chrono::system_clock::now().time_since_epoch().count());
+    if (!seedOk)
+        return fail(QStringLiteral("--seed takes a whole number"));
     const QString faultOn = parser.value(faultOnOption).toUpper();
     if (faultOn != QLatin1String("A") && faultOn != QLatin1String("B") &&
         faultOn != QLatin1String("AB"))
@@ -144,8 +173,12 @@ int runBeaconProgram(int argc, char **argv)
         pair.setReplyDelay(delay);
         for (const Side side : {Side::A, Side::B}) {
             if (faultOn.contains(side == Side::A ? QLatin1Char('A') : QLatin1Char('B'))) {
-                pair.beacon(side).setFault(*fault);
-                pair.beacon(side).setBurstCount(burst);
+                VirtualBeacon &beacon = pair.beacon(side);
+                if (randomFaults)
+                    beacon.setRandomFaults(seed, side == Side::A ? 0 : 1);
+                else
+                    beacon.setFault(*fault);
+                beacon.setBurstCount(burst);
             }
         }
         if (parser.isSet(configOption) && !writeConfig(parser.value(configOption), pair))
@@ -154,7 +187,28 @@ int runBeaconProgram(int argc, char **argv)
 
         std::printf("A %s\nB %s\n", qPrintable(pair.a().devicePath()),
                     qPrintable(pair.b().devicePath()));
+        if (randomFaults)
+            std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
         std::fflush(stdout);
+
+        for (const Side side : {Side::A, Side::B}) {
+            VirtualBeacon &beacon = pair.beacon(side);
+            QObject::connect(&beacon, &VirtualBeacon::faultApplied, &app,
+                             [side](int request, Fault applied) {
+                                 std::printf("fault %c %d %s\n", letterOf(side), request,
+                                             qPrintable(faultName(applied)));
+                                 std::fflush(stdout);
+                             });
+            QObject::connect(&beacon, &VirtualBeacon::lineReopened, &app,
+                             [side, &pair, &parser, &configOption](const QString &device) {
+                                 if (parser.isSet(configOption) &&
+                                     !writeConfig(parser.value(configOption), pair))
+                                     std::fprintf(stderr,
+                                                  "orvela-beacons: cannot rewrite the settings\n");
+                                 std::printf("%c %s\n", letterOf(side), qPrintable(device));
+                                 std::fflush(stdout);
+                             });
+        }
 
         QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);
         QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app,

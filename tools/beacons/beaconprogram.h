@@ -11,7 +11,11 @@ namespace beacons {
 //   --target X,Y        fixed target in field units (default 0.5,0.5)
 //   --delay MS          reply delay (default 20)
 //   --fault NAME        none, no-answer, no-end, extra-angles, after-end,
-//                       burst, late, close
+//                       burst, late, close, or random (see FaultSchedule);
+//                       random prints "seed N" after the devices, then
+//                       "fault A 12 no-end" for each fault shown and the
+//                       device line again when a closed line comes back
+//   --seed N            seed of --fault random (default: from the clock)
 //   --fault-on A|B|AB   which beacons show the fault (default AB)
 //   --burst N           bytes in a burst (default 16)
 int runBeaconProgram(int argc, char **argv);

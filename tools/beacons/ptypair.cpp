@@ -20,6 +20,17 @@ namespace {
 
 PtyPair::PtyPair()
 {
+    open();
+}
+
+void PtyPair::reopen()
+{
+    close();
+    open();
+}
+
+void PtyPair::open()
+{
     m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_master < 0)
         fail("posix_openpt");

@@ -21,8 +21,13 @@ public:
     bool isOpen() const { return m_master >= 0; }
     // Closes both ends held here: to the tool, the adapter was pulled out.
     void close();
+    // A new pair in place of the old one, as an adapter plugged in again: the
+    // device usually has another name. Throws std::runtime_error.
+    void reopen();
 
 private:
+    void open();
+
     int m_master = -1;
     int m_slave = -1;
     QString m_slavePath;

@@ -1,4 +1,5 @@
 #include "virtualbeacon.h"
+#include "faultschedule.h"
 
 #include "link/protocol.h"
 
@@ -24,8 +25,9 @@ char startCommandOf(Side side)
 }
 } // namespace
 
-VirtualBeacon::VirtualBeacon(Side side) : m_side(side), m_slavePath(m_pty.slavePath())
+VirtualBeacon::VirtualBeacon(Side side) : m_side(side)
 {
+    m_slavePath = m_pty.slavePath();
     m_loopClock.start();
 }
 
@@ -46,12 +48,20 @@ void VirtualBeacon::attach()
         m_replyTimer->setSingleShot(true);
         m_replyTimer->setTimerType(Qt::PreciseTimer);
         connect(m_replyTimer, &QTimer::timeout, this, [this] { sendDueReplies(); });
-        m_readNotifier = new QSocketNotifier(m_pty.masterFd(), QSocketNotifier::Read, this);
-        connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { onReadable(); });
-        m_writeNotifier = new QSocketNotifier(m_pty.masterFd(), QSocketNotifier::Write, this);
-        m_writeNotifier->setEnabled(false);
-        connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { onWritable(); });
+        m_replugTimer = new QTimer(this);
+        m_replugTimer->setSingleShot(true);
+        connect(m_replugTimer, &QTimer::timeout, this, [this] { reopenLineHere(); });
+        watchLine();
     });
+}
+
+void VirtualBeacon::watchLine()
+{
+    m_readNotifier = new QSocketNotifier(m_pty.masterFd(), QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { onReadable(); });
+    m_writeNotifier = new QSocketNotifier(m_pty.masterFd(), QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { onWritable(); });
 }
 
 void VirtualBeacon::detach(QThread *moveTo)
@@ -60,12 +70,20 @@ void VirtualBeacon::detach(QThread *moveTo)
         delete m_readNotifier;
         delete m_writeNotifier;
         delete m_replyTimer;
+        delete m_replugTimer;
         m_readNotifier = nullptr;
         m_writeNotifier = nullptr;
         m_replyTimer = nullptr;
+        m_replugTimer = nullptr;
         m_pending.clear();
         moveToThread(moveTo);
     });
+}
+
+QString VirtualBeacon::devicePath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_slavePath;
 }
 
 QByteArray VirtualBeacon::received() const
@@ -102,6 +120,32 @@ void VirtualBeacon::setFault(Fault fault)
 {
     QMutexLocker lock(&m_mutex);
     m_fault = fault;
+    m_schedule.reset();
+}
+
+void VirtualBeacon::setRandomFaults(quint64 seed, quint64 stream)
+{
+    QMutexLocker lock(&m_mutex);
+    m_fault = Fault::None;
+    m_schedule = std::make_unique<FaultSchedule>(seed, stream);
+}
+
+void VirtualBeacon::setReplugDelay(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_replugDelayMs = std::max(ms, 0);
+}
+
+int VirtualBeacon::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+std::vector<AppliedFault> VirtualBeacon::appliedFaults() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_applied;
 }
 
 Fault VirtualBeacon::fault() const
@@ -166,10 +210,41 @@ bool VirtualBeacon::lineOpen() const
     return m_lineOpen;
 }
 
+void VirtualBeacon::reopenLine()
+{
+    runOnWorker([this] { reopenLineHere(); });
+}
+
+void VirtualBeacon::reopenLineHere()
+{
+    if (m_pty.isOpen())
+        return;
+    try {
+        m_pty.reopen();
+    } catch (const std::exception &) {
+        // No pty to be had now; a random fault's replug tries again later.
+        QMutexLocker lock(&m_mutex);
+        if (m_schedule && m_replugTimer)
+            m_replugTimer->start(m_replugDelayMs);
+        return;
+    }
+    const QString device = m_pty.slavePath();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_slavePath = device;
+        m_lineOpen = true;
+    }
+    m_uRun = 0;
+    watchLine();
+    Q_EMIT lineReopened(device);
+}
+
 void VirtualBeacon::closeLineHere()
 {
     if (!m_pty.isOpen())
         return;
+    if (m_replugTimer)
+        m_replugTimer->stop();
     // The notifiers must go before their descriptor does.
     delete m_readNotifier;
     delete m_writeNotifier;
@@ -177,11 +252,12 @@ void VirtualBeacon::closeLineHere()
     m_writeNotifier = nullptr;
     m_pending.clear();
     m_outbox.clear();
-    m_pty.close();
     {
+        // Marked before the close, so that whoever saw the line go sees this too.
         QMutexLocker lock(&m_mutex);
         m_lineOpen = false;
     }
+    m_pty.close();
     Q_EMIT lineClosed();
 }
 
@@ -226,17 +302,29 @@ void VirtualBeacon::handleByte(char byte)
 void VirtualBeacon::planReply()
 {
     PendingReply request;
+    int number = 0;
+    int replugDelayMs = -1;
     {
         QMutexLocker lock(&m_mutex);
-        request.fault = m_fault;
+        number = ++m_requests;
+        request.fault = m_schedule ? m_schedule->next() : m_fault;
         request.sweeping = m_sweeping;
-        request.due =
-            QDeadlineTimer(m_fault == Fault::Late ? LateReplyMs : m_replyDelayMs, Qt::PreciseTimer);
+        request.due = QDeadlineTimer(request.fault == Fault::Late ? LateReplyMs : m_replyDelayMs,
+                                     Qt::PreciseTimer);
+        if (request.fault != Fault::None)
+            m_applied.push_back({number, request.fault});
+        if (m_schedule)
+            replugDelayMs = m_replugDelayMs;
     }
+    if (request.fault != Fault::None)
+        Q_EMIT faultApplied(number, request.fault);
     if (request.fault == Fault::NoAnswer)
         return;
     if (request.fault == Fault::CloseLine) {
         closeLineHere();
+        // Random faults go on after this one: the adapter comes back.
+        if (replugDelayMs >= 0)
+            m_replugTimer->start(replugDelayMs);
         return;
     }
     m_pending.push_back(request);
@@ -359,6 +447,18 @@ void VirtualBeaconPair::setFault(Fault fault)
 {
     m_a->setFault(fault);
     m_b->setFault(fault);
+}
+
+void VirtualBeaconPair::setRandomFaults(quint64 seed)
+{
+    m_a->setRandomFaults(seed, 0);
+    m_b->setRandomFaults(seed, 1);
+}
+
+void VirtualBeaconPair::setReplugDelay(int ms)
+{
+    m_a->setReplugDelay(ms);
+    m_b->setReplugDelay(ms);
 }
 
 namespace {

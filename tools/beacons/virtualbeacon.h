@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -35,6 +36,21 @@ enum class Fault {
 inline constexpr int DefaultReplyDelayMs = 20;
 inline constexpr int LateReplyMs = 2500;
 inline constexpr int DefaultBurstCount = 16;
+// How long a line closed by a random fault stays away before it comes back.
+inline constexpr int DefaultReplugDelayMs = 1000;
+
+class FaultSchedule;
+
+// A fault shown on a request; requests count from 1.
+struct AppliedFault
+{
+    int request;
+    Fault fault;
+};
+inline bool operator==(const AppliedFault &left, const AppliedFault &right)
+{
+    return left.request == right.request && left.fault == right.fault;
+}
 
 // One virtual beacon at the master end of its own pseudo-terminal. It lives
 // on a worker thread (see VirtualBeaconPair) and keeps answering whatever the
@@ -53,8 +69,8 @@ public:
     ~VirtualBeacon() override;
 
     Side side() const { return m_side; }
-    // The device the tool opens, e.g. "/dev/pts/5".
-    QString devicePath() const { return m_slavePath; }
+    // The device the tool opens, e.g. "/dev/pts/5"; another one after a replug.
+    QString devicePath() const;
 
     // Every byte received since the start or the last clearReceived().
     QByteArray received() const;
@@ -65,8 +81,17 @@ public:
     bool initialised() const;
     bool sweeping() const;
 
+    // Every request shows `fault`; ends random faults.
     void setFault(Fault fault);
     Fault fault() const;
+    // Random faults, as --fault random: each request's fault comes from
+    // FaultSchedule(seed, stream), and a line closed by a fault comes back on
+    // a new device after the replug delay (lineReopened). setFault() ends them.
+    void setRandomFaults(quint64 seed, quint64 stream = 0);
+    void setReplugDelay(int ms);
+    // "?" requests taken since the start, and those that showed a fault.
+    int requests() const;
+    std::vector<AppliedFault> appliedFaults() const;
     void setBurstCount(int count);
     void setReplyDelay(int ms);
 
@@ -85,6 +110,9 @@ public:
     // Closes the master end, as an unplugged adapter; returns once closed.
     void closeLine();
     bool lineOpen() const;
+    // A closed line comes back on a new pty, as an adapter plugged in again;
+    // returns once open, or once the system refused (lineOpen() stays false).
+    void reopenLine();
 
     // Start and stop work on the thread the beacon lives on.
     void attach();
@@ -95,6 +123,10 @@ Q_SIGNALS:
     void bytesReceived(const QByteArray &bytes);
     void replied(const QByteArray &bytes);
     void lineClosed();
+    // Emitted on the worker thread: request number `request` showed `fault`.
+    void faultApplied(int request, beacons::Fault fault);
+    // Emitted on the worker thread: the line is back, on `device`.
+    void lineReopened(const QString &device);
 
 private:
     // How a request is answered is settled when it comes in.
@@ -114,27 +146,34 @@ private:
     QByteArray composeReply(const PendingReply &request) const;
     void writeToLine(const QByteArray &bytes);
     void closeLineHere();
+    void reopenLineHere();
+    void watchLine();
 
     const Side m_side;
     PtyPair m_pty;
-    const QString m_slavePath;
 
     // Worker-thread state.
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer *m_replyTimer = nullptr;
+    QTimer *m_replugTimer = nullptr;
     std::deque<PendingReply> m_pending;
     QByteArray m_outbox;
     int m_uRun = 0;
 
     // Shared state.
     mutable QMutex m_mutex;
+    QString m_slavePath;
     QByteArray m_received;
     QByteArray m_sent;
     bool m_initialised = false;
     bool m_sweeping = false;
     bool m_lineOpen = true;
     Fault m_fault = Fault::None;
+    std::unique_ptr<FaultSchedule> m_schedule;
+    int m_replugDelayMs = DefaultReplugDelayMs;
+    int m_requests = 0;
+    std::vector<AppliedFault> m_applied;
     int m_burstCount = DefaultBurstCount;
     int m_replyDelayMs = DefaultReplyDelayMs;
     FieldPoint m_fixedTarget;
@@ -161,6 +200,9 @@ public:
     void setLoopPath();
     void setReplyDelay(int ms);
     void setFault(Fault fault);
+    // Beacon A takes stream 0 of the seed, beacon B stream 1.
+    void setRandomFaults(quint64 seed);
+    void setReplugDelay(int ms);
 
 private:
     QThread m_thread;
