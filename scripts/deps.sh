@@ -2,7 +2,7 @@
 # the build, the tests and the demo need, and nothing when all are present.
 orvela_packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libgl-dev qt6-translations-l10n
+  qt6-base-dev qt6-serialport-dev libgl-dev libx11-dev qt6-translations-l10n
   fonts-liberation fontconfig
   xvfb xauth xdotool
 )
