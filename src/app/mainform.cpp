@@ -36,6 +36,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildLayout();
     buildLink();
     buildCommands();
+    buildDeviceMenus();
     RzRegIniFile = new TRzRegIniFile;
     RzFormState = new TRzFormState(*RzRegIniFile, name(settingsnames::SectionMainForm));
     resize(ClientWidth, ClientHeight);

@@ -34,6 +34,7 @@ struct TCommandState;
 //   mainform_reading.cpp   the position reading and its wait
 //   mainform_display.cpp   triangulated target, bearing lines, geometry
 //   mainform_commands.cpp  the six actions, their rules, the reading timer
+//   mainform_devices.cpp   the serial device menu of the spin edits
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -127,6 +128,14 @@ private:
 
     void geometryBaselineStep();
     void geometryOriginStep();
+
+    // Serial device menu of the spin edits (mainform_devices.cpp).
+    void buildDeviceMenus();
+    bool linesClosed() const;
+    void showDeviceMenu(QSpinBox *edit, const QPoint &position);
+    void chooseDevice(int lineNumber, const QString &path);
+    void chooseOtherDevice(int lineNumber);
+    void useDefaultDevice(int lineNumber);
 
     // State fields, all false or zero when the window is created.
     bool FStopRequested = false;
