@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -423,11 +424,15 @@ void TestLink::spinEditTooltipsShowDevices()
 {
     QCOMPARE(edComA()->toolTip(), m_beacons->a().devicePath());
     QCOMPARE(edComB()->toolTip(), m_beacons->b().devicePath());
+    // Devices this machine may or may not have: the tooltip says which.
+    const auto shown = [](const QString &device) {
+        return QFileInfo::exists(device) ? device : device + QStringLiteral(" — absent");
+    };
     edComA()->setValue(3);
-    QCOMPARE(edComA()->toolTip(), QStringLiteral("/dev/ttyS2"));
+    QCOMPARE(edComA()->toolTip(), shown(QStringLiteral("/dev/ttyS2")));
     pointLine(1, QStringLiteral("/dev/ttyUSB0"));
     edComB()->setValue(1);
-    QCOMPARE(edComB()->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(edComB()->toolTip(), shown(QStringLiteral("/dev/ttyUSB0")));
 }
 
 int main(int argc, char **argv)

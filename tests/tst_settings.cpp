@@ -143,6 +143,11 @@ private slots:
     void ignoresOrganisationFile();
     void namelessSectionIsRefused();
     void refusedWriteLeavesFileAndMemory();
+    void writesTextValues_data();
+    void writesTextValues();
+    void deletesKeys();
+    void refusedDeletionKeepsTheKey_data();
+    void refusedDeletionKeepsTheKey();
 
 private:
     std::unique_ptr<SettingsDir> m_dir;
@@ -430,6 +435,96 @@ void TestSettingsStore::refusedWriteLeavesFileAndMemory()
     QVERIFY(after.contains("\nLeft=5\n"));
     QVERIFY(after.contains("\nBeaconAComPort=3\n"));
     QVERIFY(!after.contains("Saved"));
+}
+
+void TestSettingsStore::writesTextValues_data()
+{
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("pseudo-terminal") << "/dev/pts/3";
+    QTest::newRow("long device link")
+        << "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    QTest::newRow("port name") << "COM3";
+    QTest::newRow("comma") << "/dev/odd,name";
+    QTest::newRow("blanks around") << " /dev/ttyUSB0 ";
+    QTest::newRow("accents and equals") << "/dev/périph=1";
+    QTest::newRow("semicolon and quote") << "/dev/a;b\"c";
+    QTest::newRow("empty") << "";
+}
+
+void TestSettingsStore::writesTextValues()
+{
+    QFETCH(QString, value);
+    {
+        TRzRegIniFile store;
+        store.WriteString(QStringLiteral("ports"), QStringLiteral("COM3"), value);
+    }
+    // Another program reading the file gets the same text back.
+    QCOMPARE(rawText(QStringLiteral("ports/COM3")), value);
+    QVERIFY(m_dir->fileContent().startsWith("[ports]\nCOM3="));
+}
+
+void TestSettingsStore::deletesKeys()
+{
+    m_dir->writeFile(
+        "[parms]\nBeaconAComPort=3\n\n[ports]\nCOM3=/dev/ttyUSB0\nCOM4=/dev/ttyUSB1\n");
+    TRzRegIniFile store;
+    store.DeleteKey(QStringLiteral("ports"), QStringLiteral("COM3"));
+    QCOMPARE(m_dir->fileContent(),
+             QByteArray("[parms]\nBeaconAComPort=3\n\n[ports]\nCOM4=/dev/ttyUSB1\n"));
+    // A key that is not there is no error and changes nothing.
+    store.DeleteKey(QStringLiteral("ports"), QStringLiteral("COM3"));
+    store.DeleteKey(QStringLiteral("nowhere"), QStringLiteral("COM3"));
+    QCOMPARE(m_dir->fileContent(),
+             QByteArray("[parms]\nBeaconAComPort=3\n\n[ports]\nCOM4=/dev/ttyUSB1\n"));
+    // The last key takes its section with it.
+    store.DeleteKey(QStringLiteral("ports"), QStringLiteral("COM4"));
+    QCOMPARE(m_dir->fileContent(), QByteArray("[parms]\nBeaconAComPort=3\n"));
+}
+
+void TestSettingsStore::refusedDeletionKeepsTheKey_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("deleted") << true
+                             << QStringLiteral("Echec à la suppression des données pour 'COM3'");
+    QTest::newRow("written") << false
+                             << QStringLiteral("Echec à la définition des données pour 'COM3'");
+}
+
+void TestSettingsStore::refusedDeletionKeepsTheKey()
+{
+    QFETCH(bool, deleting);
+    QFETCH(QString, message);
+
+    m_dir->writeFile("[ports]\nCOM3=/dev/ttyUSB0\n");
+    const QByteArray before = m_dir->fileContent();
+    TRzRegIniFile store;
+    QCOMPARE(store.ReadInt(QStringLiteral("ports"), QStringLiteral("COM3"), -1), -1);
+
+    // A regular file where the folder must be: refused even to root (ENOTDIR).
+    const QString folder = QFileInfo(m_dir->filePath()).absolutePath();
+    QVERIFY(QDir(m_dir->path()).rename(QStringLiteral("QV"), QStringLiteral("QV.kept")));
+    {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(storeErrorOf([&] {
+                 if (deleting)
+                     store.DeleteKey(QStringLiteral("ports"), QStringLiteral("COM3"));
+                 else
+                     store.WriteString(QStringLiteral("ports"), QStringLiteral("COM3"),
+                                       QStringLiteral("/dev/pts/9"));
+             }),
+             message);
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir(m_dir->path()).rename(QStringLiteral("QV.kept"), QStringLiteral("QV")));
+    QCOMPARE(m_dir->fileContent(), before);
+
+    // The refused change does not go out with the next write that does.
+    store.WriteInt(QStringLiteral("parms"), QStringLiteral("BeaconAComPort"), 3);
+    QCOMPARE(rawText(QStringLiteral("ports/COM3")), QStringLiteral("/dev/ttyUSB0"));
 }
 
 // ---------------------------------------------------------------------------

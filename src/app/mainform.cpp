@@ -41,6 +41,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildConsoleMenu();
     buildShortcuts();
     nameForScreenReaders();
+    buildDeviceMenus();
     RzRegIniFile = new TRzRegIniFile;
     RzFormState = new TRzFormState(*RzRegIniFile, name(settingsnames::SectionMainForm));
     resize(ClientWidth, ClientHeight);

@@ -34,7 +34,9 @@ struct TCommandState;
 //   mainform_link.cpp      opening and closing the lines, sending commands
 //   mainform_reading.cpp   the position reading and its wait
 //   mainform_display.cpp   triangulated target, bearing lines, geometry
-//   mainform_commands.cpp  the six actions, their rules, the reading timer
+//   mainform_commands.cpp  the six actions, their rules, keys and reading timer
+//   mainform_devices.cpp   the serial device menu of the spin edits
+//   mainform_console.cpp   the console's menu: recording and clearing
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -133,12 +135,20 @@ private:
     void geometryBaselineStep();
     void geometryOriginStep();
 
-    // Console menu, keys and names for screen readers.
+    // Console menu (mainform_console.cpp), keys and names for screen readers.
     void buildConsoleMenu();
     void consoleMenuRequested(const QPoint &pos);
     void switchConsoleRecording();
     void buildShortcuts();
     void nameForScreenReaders();
+
+    // Serial device menu of the spin edits (mainform_devices.cpp).
+    void buildDeviceMenus();
+    bool linesClosed() const;
+    void showDeviceMenu(QSpinBox *edit, const QPoint &position);
+    void chooseDevice(int lineNumber, const QString &path);
+    void chooseOtherDevice(int lineNumber);
+    void useDefaultDevice(int lineNumber);
 
     // State fields, all false or zero when the window is created.
     bool FStopRequested = false;

@@ -6,6 +6,7 @@
 #include "link/TApdComPort.h"
 #include "link/TApdSLController.h"
 #include "link/devicemap.h"
+#include "link/devicemenu.h"
 #include "link/protocol.h"
 
 #include <QLabel>
@@ -57,8 +58,8 @@ void TMainForm::buildLink()
 
 void TMainForm::showDevices()
 {
-    edComA->setToolTip(devicePathFor(edComA->value()));
-    edComB->setToolTip(devicePathFor(edComB->value()));
+    edComA->setToolTip(deviceToolTip(devicePathFor(edComA->value())));
+    edComB->setToolTip(deviceToolTip(devicePathFor(edComB->value())));
 }
 
 bool TMainForm::LinkActive() const

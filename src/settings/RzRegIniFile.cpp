@@ -148,13 +148,30 @@ void TRzRegIniFile::WriteFlag(const QString &section, const QString &key, bool v
     writeText(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+void TRzRegIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    writeText(section, key, value);
+}
+
+void TRzRegIniFile::DeleteKey(const QString &section, const QString &key)
+{
+    commit(section, key, std::nullopt,
+           QStringLiteral("Echec à la suppression des données pour '%1'").arg(key));
+}
+
 void TRzRegIniFile::writeText(const QString &section, const QString &key, const QString &text)
 {
     // A group needs no creating in QSettings; a nameless one cannot exist at all
     // (its keys would land outside every section).
     if (section.isEmpty())
         throw EStoreError(QStringLiteral("Echec à la création de la clé %1").arg(section));
+    commit(section, key, text,
+           QStringLiteral("Echec à la définition des données pour '%1'").arg(key));
+}
 
+void TRzRegIniFile::commit(const QString &section, const QString &key,
+                           const std::optional<QString> &text, const QString &failureMessage)
+{
     QSettings &store = settingsForWrite();
     const QString path = keyPath(section, key);
     std::optional<QVariant> before;
@@ -162,7 +179,10 @@ void TRzRegIniFile::writeText(const QString &section, const QString &key, const 
         before = store.value(path);
 
     const std::optional<FileIdentity> fileBefore = fileIdentity(store.fileName());
-    store.setValue(path, text);
+    if (text)
+        store.setValue(path, *text);
+    else
+        store.remove(path);
     store.sync();
     const QSettings::Status status = store.status();
     // A malformed file leaves a format error behind, which hides whether the
@@ -171,11 +191,11 @@ void TRzRegIniFile::writeText(const QString &section, const QString &key, const 
         (status == QSettings::FormatError && fileIdentity(store.fileName()) != fileBefore))
         return;
 
-    // The refused value would stay in memory and go out with the next write
+    // The refused change would stay in memory and go out with the next write
     // that reaches the disk: put back what the file holds.
     if (before)
         store.setValue(path, *before);
     else
         store.remove(path);
-    throw EStoreError(QStringLiteral("Echec à la définition des données pour '%1'").arg(key));
+    throw EStoreError(failureMessage);
 }

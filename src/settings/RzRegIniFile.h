@@ -3,13 +3,14 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QSettings;
 class QVariant;
 
 // The per-user settings store: sections holding keys, read and written as
-// 32-bit integers and flags. Native QSettings, organisation "QV", application
-// "Orvela". Failures raise EStoreError.
+// 32-bit integers and flags, written as text, or deleted. Native QSettings, organisation "QV",
+// application "Orvela". Failures raise EStoreError.
 class TRzRegIniFile
 {
 public:
@@ -22,11 +23,19 @@ public:
     void WriteInt(const QString &section, const QString &key, qint32 value);
     bool ReadFlag(const QString &section, const QString &key, bool defaultValue);
     void WriteFlag(const QString &section, const QString &key, bool value);
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    // Removes the key; a key that is not there is no error.
+    void DeleteKey(const QString &section, const QString &key);
 
 private:
     QSettings &settings();
     QSettings &settingsForWrite();
     void writeText(const QString &section, const QString &key, const QString &text);
+    // Sets the key to text, or removes it without one, and makes it reach the
+    // disk; a refused change leaves the store as the file is and raises
+    // EStoreError with failureMessage.
+    void commit(const QString &section, const QString &key, const std::optional<QString> &text,
+                const QString &failureMessage);
 
     // Opened at the first use and kept open; replaced only after a refused write,
     // because QSettings keeps the first error it met for good.

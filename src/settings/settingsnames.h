@@ -21,4 +21,8 @@ inline constexpr QLatin1StringView KeyTop("Top");
 inline constexpr QLatin1StringView KeyRight("Right");
 inline constexpr QLatin1StringView KeyBottom("Bottom");
 
+// Line number n's device: key "COM<n>" of this section.
+inline constexpr QLatin1StringView SectionPorts("ports");
+inline constexpr QLatin1StringView KeyLinePrefix("COM");
+
 } // namespace settingsnames
