@@ -55,15 +55,16 @@ QList<HelpOption> parseHelp(const QString &help)
     return options;
 }
 
-// The names in a description listing them, "none, no-answer, ..., or close.":
-// the lower-case word opening the list or following a comma, a colon or "or".
+// The names in a description whose first sentence lists them:
+// "none, no-answer, ..., close or random. With random, ...".
 QStringList listedNames(const QString &description)
 {
-    static const QRegularExpression listed(
-        QStringLiteral("(?:^|[,:])\\s*(?:or\\s+)?([a-z][a-z0-9-]*)"));
-    QStringList names;
-    for (auto it = listed.globalMatch(description); it.hasNext();)
-        names << it.next().captured(1);
+    const qsizetype end = description.indexOf(QLatin1String(". "));
+    const QString list = end < 0 ? description : description.left(end);
+    static const QRegularExpression separator(QStringLiteral(",\\s*|\\s+or\\s+|\\.$"));
+    QStringList names = list.split(separator, Qt::SkipEmptyParts);
+    for (QString &name : names)
+        name = name.trimmed();
     return names;
 }
 

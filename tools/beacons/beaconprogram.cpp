@@ -105,9 +105,10 @@ int runBeaconProgram(int argc, char **argv)
         QStringLiteral("MS"), QString::number(DefaultReplyDelayMs));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
-        QStringLiteral("none, no-answer, no-end, extra-angles, after-end, burst, late, close; "
-                       "or random: every few requests one of these faults, drawn at random so "
-                       "that every one of them turns up within %1 requests; a line closed by "
+        QStringLiteral("none, no-answer, no-end, extra-angles, after-end, burst, late, close "
+                       "or random. With random, every few requests one of the others, drawn at "
+                       "random so that every one of them turns up within %1 requests; a line "
+                       "closed by "
                        "the fault comes back on a new device %2 ms later (its line printed "
                        "again, the settings of --config rewritten). Each fault is printed as "
                        "it happens: \"fault A 12 no-end\".")
