@@ -120,6 +120,7 @@ void TMainForm::FormCreate()
     geometryOriginStep();
     loadLineNumbers();
     PaintBox->raise();
+    loadFieldSettings();
 }
 
 void TMainForm::loadLineNumbers()

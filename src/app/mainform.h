@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -23,6 +24,10 @@ class TShape;
 class TTerrainPanel;
 class TqvConsole;
 struct TCommandState;
+// Field extras.
+class QMenu;
+class TPositionLog;
+class TTrailOverlay;
 
 // The tool's one window: the field on the left, the communications and
 // commands column on the right, the status bar along the bottom. It owns every
@@ -34,6 +39,7 @@ struct TCommandState;
 //   mainform_reading.cpp   the position reading and its wait
 //   mainform_display.cpp   triangulated target, bearing lines, geometry
 //   mainform_commands.cpp  the six actions, their rules, the reading timer
+//   mainform_field.cpp     the field's menu: position readout, trail, position log
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -98,6 +104,10 @@ public:
 
     // The reading's wait; the program always waits 2000 ms, tests may shorten it.
     void setReadingDeadlineMs(int ms) { m_readingDeadlineMs = ms; }
+
+    // Field extras (mainform_field.cpp). The position log's file is asked for
+    // in a file dialog; tests answer in its place, an empty path cancels.
+    void setPositionLogPathAsker(std::function<QString()> ask);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -182,4 +192,22 @@ private:
     TApdSLController *ApdSLControllerB = nullptr;
     TRzRegIniFile *RzRegIniFile = nullptr;
     TRzFormState *RzFormState = nullptr;
+
+    // Field extras (mainform_field.cpp): the target's readout in its tooltip,
+    // the trail of past positions and the position log, the last two from the
+    // field's context menu.
+    void buildFieldExtras();
+    void loadFieldSettings();
+    void fieldDisplayStep(std::optional<quint8> angleA, std::optional<quint8> angleB,
+                          std::optional<QPoint> placed);
+    void setTrailShown(bool shown);
+    void togglePositionLog();
+    void stopPositionLog();
+    QMenu *pmTerrain = nullptr;
+    QAction *actShowTrail = nullptr;
+    QAction *actClearTrail = nullptr;
+    QAction *actPositionLog = nullptr;
+    TTrailOverlay *TrailOverlay = nullptr;
+    TPositionLog *PositionLog = nullptr;
+    std::function<QString()> m_askPositionLogPath;
 };

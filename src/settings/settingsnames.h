@@ -21,4 +21,7 @@ inline constexpr QLatin1StringView KeyTop("Top");
 inline constexpr QLatin1StringView KeyRight("Right");
 inline constexpr QLatin1StringView KeyBottom("Bottom");
 
+inline constexpr QLatin1StringView SectionTerrain("Terrain");
+inline constexpr QLatin1StringView KeyShowTrail("ShowTrail");
+
 } // namespace settingsnames
