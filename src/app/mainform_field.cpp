@@ -124,7 +124,7 @@ void TMainForm::fieldDisplayStep(std::optional<quint8> angleA, std::optional<qui
     // reaches the general error box with everything on screen already done.
     try {
         PositionLog->append(QDateTime::currentDateTime(), angleA, angleB, placed);
-    } catch (const EAppError &) {
+    } catch (...) {
         stopPositionLog();
         throw;
     }
