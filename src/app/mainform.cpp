@@ -137,6 +137,7 @@ void TMainForm::FormCreate()
     geometryOriginStep();
     loadLineNumbers();
     PaintBox->raise();
+    loadFieldSettings();
 }
 
 void TMainForm::loadLineNumbers()

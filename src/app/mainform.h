@@ -24,6 +24,10 @@ class TShape;
 class TTerrainPanel;
 class TqvConsole;
 struct TCommandState;
+// Field extras.
+class QMenu;
+class TPositionLog;
+class TTrailOverlay;
 
 // The tool's one window: the field on the left, the communications and
 // commands column on the right, the status bar along the bottom. It owns every
@@ -37,6 +41,7 @@ struct TCommandState;
 //   mainform_commands.cpp  the six actions, their rules, keys and reading timer
 //   mainform_devices.cpp   the serial device menu of the spin edits
 //   mainform_console.cpp   the console's menu: recording and clearing
+//   mainform_field.cpp     the field's menu: position readout, trail, position log
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -105,6 +110,11 @@ public:
     // Asks the operator for a file to write into (caption, file-type filter);
     // empty when cancelled. A file dialog by default; tests answer in its place.
     std::function<QString(const QString &caption, const QString &filter)> askFileToWrite;
+
+    // Field extras (mainform_field.cpp). The position log's file is asked for
+    // in a file dialog that appends rather than overwrites; tests answer in
+    // its place, an empty path cancels.
+    void setPositionLogPathAsker(std::function<QString()> ask);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -204,4 +214,22 @@ private:
     TApdSLController *ApdSLControllerB = nullptr;
     TRzRegIniFile *RzRegIniFile = nullptr;
     TRzFormState *RzFormState = nullptr;
+
+    // Field extras (mainform_field.cpp): the target's readout in its tooltip,
+    // the trail of past positions and the position log, the last two from the
+    // field's context menu.
+    void buildFieldExtras();
+    void loadFieldSettings();
+    void fieldDisplayStep(std::optional<quint8> angleA, std::optional<quint8> angleB,
+                          std::optional<QPoint> placed);
+    void setTrailShown(bool shown);
+    void togglePositionLog();
+    void stopPositionLog();
+    QMenu *pmTerrain = nullptr;
+    QAction *actShowTrail = nullptr;
+    QAction *actClearTrail = nullptr;
+    QAction *actPositionLog = nullptr;
+    TTrailOverlay *TrailOverlay = nullptr;
+    TPositionLog *PositionLog = nullptr;
+    std::function<QString()> m_askPositionLogPath;
 };

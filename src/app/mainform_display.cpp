@@ -27,6 +27,7 @@ void TMainForm::ShowPosition(std::optional<quint8> angleA, std::optional<quint8>
         shTarget->setVisible(false);
         PaintBox->clearLines();
         pnlTerrain->repaint();
+        fieldDisplayStep(angleA, angleB, std::nullopt);
         return;
     }
     // Raises before anything on screen changes.
@@ -39,6 +40,7 @@ void TMainForm::ShowPosition(std::optional<quint8> angleA, std::optional<quint8>
     pnlTerrain->repaint();
     DrawBearingLine(shBeaconA, shTarget);
     DrawBearingLine(shBeaconB, shTarget);
+    fieldDisplayStep(angleA, angleB, QPoint(at.Rx, at.Ry));
 }
 
 void TMainForm::DrawBearingLine(TShape *from, TShape *to)

@@ -170,6 +170,7 @@ void TMainForm::buildTerrain(QWidget *parent)
             pnlTerrainResize();
         });
     });
+    buildFieldExtras();
 }
 
 void TMainForm::buildControlColumn(QWidget *parent)

@@ -25,4 +25,8 @@ inline constexpr QLatin1StringView KeyBottom("Bottom");
 inline constexpr QLatin1StringView SectionPorts("ports");
 inline constexpr QLatin1StringView KeyLinePrefix("COM");
 
+// Whether the field shows the trail of past positions.
+inline constexpr QLatin1StringView SectionTerrain("Terrain");
+inline constexpr QLatin1StringView KeyShowTrail("ShowTrail");
+
 } // namespace settingsnames

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+class QDateTime;
+
+// The position log: a CSV file in UTF-8, one line per display step, appended
+// to a file kept open. Each line goes to the system in one write before
+// append() returns, so a crash loses nothing already logged. A file that is
+// empty when opened gets the header line first, with its first line.
+// Failures raise EInOutError with the system's reason in French.
+class TPositionLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TPositionLog(QObject *parent = nullptr);
+    ~TPositionLog() override;
+
+    bool isOpen() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+
+    // Opens `path` for appending, creating it if missing; closes any earlier one.
+    void open(const QString &path);
+    void close();
+    // `placed` holds Rx, Ry when the target was placed.
+    void append(const QDateTime &time, std::optional<quint8> angleA, std::optional<quint8> angleB,
+                std::optional<QPoint> placed);
+
+private:
+    int m_fd = -1;
+    QString m_path;
+    bool m_headerDue = false;
+};
+
+// "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px\n"
+QByteArray positionLogHeader();
+
+// One line: local time in ISO 8601 with milliseconds, both angle bytes, both
+// angles in degrees with a decimal point, Rx and Ry; a field is left empty
+// when its value is missing.
+QByteArray positionLogLine(const QDateTime &time, std::optional<quint8> angleA,
+                           std::optional<quint8> angleB, std::optional<QPoint> placed);

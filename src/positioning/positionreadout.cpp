@@ -1,0 +1,21 @@
+#include "positioning/positionreadout.h"
+
+namespace {
+// 0.45° per step of the angle byte.
+constexpr int HundredthsOfDegreePerStep = 45;
+} // namespace
+
+QString angleDegreesText(quint8 angle, QChar decimalSeparator)
+{
+    const int hundredths = int(angle) * HundredthsOfDegreePerStep;
+    return QString::number(hundredths / 100) + decimalSeparator +
+           QString::number(hundredths % 100).rightJustified(2, QLatin1Char('0'));
+}
+
+QString positionReadout(qint32 rx, qint32 ry, quint8 angleA, quint8 angleB)
+{
+    const QChar comma(QLatin1Char(','));
+    return QStringLiteral("x = %1 px, y = %2 px — A = %3°, B = %4°")
+        .arg(QString::number(rx), QString::number(ry), angleDegreesText(angleA, comma),
+             angleDegreesText(angleB, comma));
+}

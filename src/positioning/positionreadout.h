@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QtGlobal>
+
+// The target marker's tooltip: where the target stands, in pixels from the
+// centre of beacon A (x to the right, y down), and both bearings in degrees,
+// in French number style whatever the user's locale:
+// "x = 200 px, y = 201 px — A = 45,00°, B = 45,00°". A negative coordinate
+// takes the ASCII hyphen-minus, as the position log writes it.
+QString positionReadout(qint32 rx, qint32 ry, quint8 angleA, quint8 angleB);
+
+// An angle byte in degrees with two decimals and the given decimal separator.
+// A step is 0.45°, so the text is worked out in hundredths, exactly.
+QString angleDegreesText(quint8 angle, QChar decimalSeparator);

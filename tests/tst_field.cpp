@@ -1,0 +1,976 @@
+// The field's extras: the target's position and angles in its marker's
+// tooltip, the trail of past positions and the CSV position log, from the
+// pure parts to the real window read by virtual beacons on real ptys.
+#include "app/mainform.h"
+#include "base/errors.h"
+#include "positioning/TPositionLog.h"
+#include "positioning/TShape.h"
+#include "positioning/TTrail.h"
+#include "positioning/TTrailOverlay.h"
+#include "positioning/positionreadout.h"
+#include "positioning/triangulation.h"
+#include "support/fsuid.h"
+#include "support/modalcatcher.h"
+#include "support/testenv.h"
+#include "virtualbeacon.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
+#include <QtTest>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+
+using beacons::FieldPoint;
+using beacons::Side;
+using Angle = std::optional<quint8>;
+using Placed = std::optional<QPoint>;
+using Content = std::optional<QByteArray>;
+
+Q_DECLARE_METATYPE(Angle)
+Q_DECLARE_METATYPE(Placed)
+Q_DECLARE_METATYPE(Content)
+
+namespace {
+
+const QString ApplicationTitle = QStringLiteral("Démonstration balises laser");
+const QString ShowTrailText = QStringLiteral("Afficher la trace");
+const QString ClearTrailText = QStringLiteral("Effacer la trace");
+const QString StartLogText = QStringLiteral("Enregistrer les positions…");
+const QString Header = QStringLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px");
+
+const QString ReadSingleButton = QStringLiteral("RzButton4");
+
+// Targets of the virtual beacons and the bytes they read there.
+const FieldPoint FirstTarget{0.5, 0.5};        // 100, 100
+const FieldPoint SecondTarget{0.2523, 0.4343}; // 133, 67
+
+Angle none()
+{
+    return std::nullopt;
+}
+
+Angle byte(int value)
+{
+    return quint8(value);
+}
+
+// Waits for `done` in a real event loop, whose idle moments evaluate the
+// commands' rules that enable the buttons.
+bool idleUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop slice;
+        QTimer::singleShot(10, &slice, &QEventLoop::quit);
+        slice.exec();
+    }
+    return true;
+}
+
+bool isTrailDot(QRgb pixel)
+{
+    return qBlue(pixel) == 0 && qGreen(pixel) > 0 && qRed(pixel) > qGreen(pixel);
+}
+
+bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+}
+
+const QRgb Black = qRgb(0, 0, 0);
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList fileLines(const QString &path)
+{
+    return QString::fromUtf8(fileBytes(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestField : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // Pure parts.
+    void readout_data();
+    void readout();
+    void trailKeepsTheLastHundred_data();
+    void trailKeepsTheLastHundred();
+    void olderDotsFainter_data();
+    void olderDotsFainter();
+    void logLine_data();
+    void logLine();
+    void logFileAppends_data();
+    void logFileAppends();
+    void logFileRefused_data();
+    void logFileRefused();
+    void logFileFullDisk();
+
+    // The real window.
+    void readoutInTheMarkersTooltip_data();
+    void readoutInTheMarkersTooltip();
+    void menuOpensOnTheFieldOnly_data();
+    void menuOpensOnTheFieldOnly();
+    void trailShownOnlyWhenAsked();
+    void trailKeptThroughResize();
+    void trailChoiceRemembered_data();
+    void trailChoiceRemembered();
+    void trailChoiceRefusedWrite();
+    void positionLogOfReadings();
+    void logItemNamesTheFile_data();
+    void logItemNamesTheFile();
+    void positionLogRefused_data();
+    void positionLogRefused();
+    void positionLogOnAFullDisk();
+    void onlyCompletedDisplayStepsAreLogged();
+
+private:
+    QString settingsFile() const { return m_home + QStringLiteral("/QV/Orvela.conf"); }
+    void writeSettings(const QByteArray &extra = {});
+    void startForm();
+
+    template <typename T = QWidget>
+    T *child(const QString &name) const
+    {
+        T *found = form->findChild<T *>(name);
+        if (!found)
+            qFatal("no child %s", qPrintable(name));
+        return found;
+    }
+    QWidget *terrain() const { return child(QStringLiteral("pnlTerrain")); }
+    TShape *target() const { return child<TShape>(QStringLiteral("shTarget")); }
+    TTrailOverlay *overlay() const { return child<TTrailOverlay>(QStringLiteral("TrailOverlay")); }
+    QMenu *menu() const { return child<QMenu>(QStringLiteral("pmTerrain")); }
+    QAction *action(const char *name) const { return child<QAction>(QString::fromLatin1(name)); }
+    QImage grabTerrain() const { return terrain()->grab().toImage(); }
+    // The target's centre on the field for a pair of angle bytes.
+    QPoint centreFor(int a, int b) const;
+
+    // Right-click through the window, as the platform delivers it.
+    void rightClick(QWidget *widget, QPoint at);
+    bool openMenu(QPoint onTerrain = QPoint(300, 500));
+    bool choose(const char *actionName);
+
+    bool openLinkAndSweep();
+    bool press(const QString &name);
+    // One reading by the button, of the target the beacons see.
+    bool readOnce();
+
+    QString m_home;
+    int m_filesWritten = 0;
+    std::unique_ptr<beacons::VirtualBeaconPair> m_beacons;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TMainForm> form;
+    ModalCatcher *boxes = nullptr;
+};
+
+void TestField::initTestCase()
+{
+    m_home = useTemporaryConfigHome();
+    TMainForm::initialiseApplication(*qApp);
+    m_beacons = std::make_unique<beacons::VirtualBeaconPair>();
+    // The fixture's targets read as the bytes the expected lines use.
+    QCOMPARE(beacons::angleByteFor(Side::A, SecondTarget), quint8(133));
+    QCOMPARE(beacons::angleByteFor(Side::B, SecondTarget), quint8(67));
+}
+
+void TestField::init()
+{
+    m_beacons->setFault(beacons::Fault::None);
+    m_beacons->setTarget(FirstTarget);
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    boxes = new ModalCatcher(this);
+    writeSettings();
+}
+
+void TestField::cleanup()
+{
+    QToolTip::hideText();
+    form.reset();
+    delete boxes;
+    boxes = nullptr;
+    m_dir.reset();
+    QFile::setPermissions(m_home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// QSettings notices a new content by its size and modification time: each
+// file written here is dated later than any before it.
+void TestField::writeSettings(const QByteArray &extra)
+{
+    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray content = "[parms]\nBeaconAComPort=7\nBeaconBComPort=8\n\n[ports]\nCOM7=" +
+                               QFile::encodeName(m_beacons->a().devicePath()) +
+                               "\nCOM8=" + QFile::encodeName(m_beacons->b().devicePath()) + "\n\n" +
+                               extra;
+    QCOMPARE(file.write(content), content.size());
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++m_filesWritten),
+                             QFileDevice::FileModificationTime));
+}
+
+void TestField::startForm()
+{
+    form = std::make_unique<TMainForm>();
+    form->startUp();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+QPoint TestField::centreFor(int a, int b) const
+{
+    const TTriangulation at = triangulate(quint8(a), quint8(b), form->baseline());
+    return {form->originX() + at.Rx, form->originY() + at.Ry};
+}
+
+void TestField::rightClick(QWidget *widget, QPoint at)
+{
+    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, widget->mapTo(form.get(), at));
+}
+
+bool TestField::openMenu(QPoint onTerrain)
+{
+    rightClick(terrain(), onTerrain);
+    return QTest::qWaitFor([this] { return menu()->isVisible(); });
+}
+
+bool TestField::choose(const char *actionName)
+{
+    if (!openMenu())
+        return false;
+    QTest::mouseClick(menu(), Qt::LeftButton, {},
+                      menu()->actionGeometry(action(actionName)).center());
+    return QTest::qWaitFor([this] { return !menu()->isVisible(); });
+}
+
+bool TestField::press(const QString &name)
+{
+    auto *button = child<QAbstractButton>(name);
+    if (!idleUntil([button] { return button->isEnabled(); }))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+bool TestField::openLinkAndSweep()
+{
+    auto *actives = child<QCheckBox>(QStringLiteral("chkComOpened"));
+    QTest::mouseClick(actives, Qt::LeftButton, {}, QPoint(8, actives->height() / 2));
+    return form->LinkActive() && press(QStringLiteral("RzButton1")) &&
+           press(QStringLiteral("RzButton2")) && QTest::qWaitFor([this] {
+               return m_beacons->a().sweeping() && m_beacons->b().sweeping();
+           });
+}
+
+bool TestField::readOnce()
+{
+    // The click returns once the reading and its display step are over.
+    return press(ReadSingleButton) && !form->reading();
+}
+
+// ---------------------------------------------------------------- pure parts
+
+void TestField::readout_data()
+{
+    QTest::addColumn<int>("rx");
+    QTest::addColumn<int>("ry");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("45 degrees both")
+        << 200 << 201 << 100 << 100 << "x = 200 px, y = 201 px — A = 45,00°, B = 45,00°";
+    QTest::newRow("hundredths") << 101 << 174 << 133 << 67
+                                << "x = 101 px, y = 174 px — A = 59,85°, B = 30,15°";
+    QTest::newRow("zero and one step")
+        << 401 << 0 << 0 << 1 << "x = 401 px, y = 0 px — A = 0,00°, B = 0,45°";
+    QTest::newRow("tenths padded")
+        << 7 << 9 << 2 << 22 << "x = 7 px, y = 9 px — A = 0,90°, B = 9,90°";
+    QTest::newRow("left of A, above the baseline")
+        << -34 << -1266 << 210 << 220 << "x = -34 px, y = -1266 px — A = 94,50°, B = 99,00°";
+    QTest::newRow("largest bytes")
+        << 0 << 0 << 254 << 255 << "x = 0 px, y = 0 px — A = 114,30°, B = 114,75°";
+    QTest::newRow("held at the 32-bit bounds")
+        << std::numeric_limits<int>::min() << std::numeric_limits<int>::max() << 200 << 200
+        << "x = -2147483648 px, y = 2147483647 px — A = 90,00°, B = 90,00°";
+}
+
+void TestField::readout()
+{
+    QFETCH(int, rx);
+    QFETCH(int, ry);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(QString, text);
+    QCOMPARE(positionReadout(rx, ry, quint8(a), quint8(b)), text);
+}
+
+void TestField::trailKeepsTheLastHundred_data()
+{
+    QTest::addColumn<int>("added");
+    QTest::newRow("none") << 0;
+    QTest::newRow("one") << 1;
+    QTest::newRow("exactly full") << 100;
+    QTest::newRow("one past full") << 101;
+    QTest::newRow("two and a half rounds") << 250;
+}
+
+void TestField::trailKeepsTheLastHundred()
+{
+    QFETCH(int, added);
+    const auto centre = [](int i) { return QPoint(i, -2 * i); };
+
+    TTrail trail;
+    for (int i = 0; i < added; ++i)
+        trail.add(centre(i));
+    QVector<QPoint> expected;
+    for (int i = std::max(0, added - TTrail::Capacity); i < added; ++i)
+        expected.append(centre(i));
+    QCOMPARE(trail.size(), int(expected.size()));
+    QCOMPARE(trail.points(), expected);
+
+    // Cleared, it starts over from its first slot.
+    trail.clear();
+    QVERIFY(trail.isEmpty());
+    trail.add(QPoint(7, 8));
+    trail.add(QPoint(9, 10));
+    QCOMPARE(trail.points(), QVector<QPoint>({QPoint(7, 8), QPoint(9, 10)}));
+}
+
+void TestField::olderDotsFainter_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one") << 1;
+    QTest::newRow("two") << 2;
+    QTest::newRow("full") << TTrail::Capacity;
+}
+
+void TestField::olderDotsFainter()
+{
+    QFETCH(int, count);
+    QCOMPARE(trailDotAlpha(count - 1, count), 255);
+    // The oldest is faint but still seen on black.
+    QVERIFY(trailDotAlpha(0, count) >= 32);
+    for (int i = 1; i < count; ++i)
+        QVERIFY2(trailDotAlpha(i - 1, count) < trailDotAlpha(i, count),
+                 qPrintable(QString::number(i)));
+}
+
+void TestField::logLine_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<Angle>("a");
+    QTest::addColumn<Angle>("b");
+    QTest::addColumn<Placed>("placed");
+    QTest::addColumn<QString>("line");
+
+    const QDateTime time(QDate(2024, 3, 5), QTime(7, 8, 9, 12));
+    QTest::newRow("placed") << time << byte(100) << byte(100) << Placed(QPoint(200, 201))
+                            << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201";
+    QTest::newRow("A missing") << time << none() << byte(67) << Placed()
+                               << "2024-03-05T07:08:09.012,,67,,30.15,,";
+    QTest::newRow("B missing") << time << byte(133) << none() << Placed()
+                               << "2024-03-05T07:08:09.012,133,,59.85,,,";
+    QTest::newRow("both missing") << time << none() << none() << Placed()
+                                  << "2024-03-05T07:08:09.012,,,,,,";
+    QTest::newRow("negative, whole second")
+        << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58)) << byte(210) << byte(220)
+        << Placed(QPoint(-34, -1266)) << "2024-12-31T23:59:58.000,210,220,94.50,99.00,-34,-1266";
+}
+
+void TestField::logLine()
+{
+    QFETCH(QDateTime, time);
+    QFETCH(Angle, a);
+    QFETCH(Angle, b);
+    QFETCH(Placed, placed);
+    QFETCH(QString, line);
+    QCOMPARE(positionLogLine(time, a, b, placed), line.toUtf8() + '\n');
+}
+
+void TestField::logFileAppends_data()
+{
+    QTest::addColumn<Content>("before");
+    QTest::addColumn<bool>("headed");
+
+    QTest::newRow("new file") << Content() << true;
+    QTest::newRow("empty file") << Content("") << true;
+    QTest::newRow("earlier log") << Content(Header.toUtf8() + "\n2024-03-05T07:08:09.012,,,,,,\n")
+                                 << false;
+}
+
+void TestField::logFileAppends()
+{
+    QFETCH(Content, before);
+    QFETCH(bool, headed);
+
+    const QString path = m_dir->filePath(QStringLiteral("positions.csv"));
+    if (before) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(*before);
+    }
+    const QDateTime time(QDate(2024, 3, 5), QTime(7, 8, 10, 500));
+    QByteArray expected = before.value_or(QByteArray());
+    if (headed)
+        expected += Header.toUtf8() + '\n';
+
+    TPositionLog log;
+    log.open(path);
+    QVERIFY(log.isOpen());
+    QCOMPARE(log.path(), path);
+    // Each line is in the file while the log is still open.
+    expected += "2024-03-05T07:08:10.500,100,100,45.00,45.00,200,201\n";
+    log.append(time, byte(100), byte(100), QPoint(200, 201));
+    QCOMPARE(fileBytes(path), expected);
+    expected += "2024-03-05T07:08:10.500,,100,,45.00,,\n";
+    log.append(time, none(), byte(100), std::nullopt);
+    QCOMPARE(fileBytes(path), expected);
+
+    log.close();
+    QVERIFY(!log.isOpen());
+    log.append(time, byte(1), byte(1), QPoint(1, 1));
+    QCOMPARE(fileBytes(path), expected);
+}
+
+void TestField::logFileRefused_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+
+    // "plain" is a regular file; no case depends on file modes, so root meets
+    // every refusal too.
+    QTest::newRow("file used as a directory")
+        << "plain/positions.csv" << 3 << "Nom de fichier incorrect";
+    QTest::newRow("missing directory") << "missing/positions.csv" << 2 << "Fichier introuvable";
+    QTest::newRow("a directory") << "folder" << 3 << "Nom de fichier incorrect";
+}
+
+void TestField::logFileRefused()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+
+    QFile plain(m_dir->filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    const QString path = m_dir->filePath(relativePath);
+
+    TPositionLog log;
+    try {
+        log.open(path);
+        QFAIL("opened");
+    } catch (const EInOutError &e) {
+        QCOMPARE(e.code(), code);
+        QCOMPARE(e.message(), QStringLiteral("Impossible d'ouvrir le fichier des positions %1 : %2")
+                                  .arg(path, reason));
+    }
+    QVERIFY(!log.isOpen());
+}
+
+void TestField::logFileFullDisk()
+{
+    TPositionLog log;
+    log.open(QStringLiteral("/dev/full"));
+    QVERIFY(log.isOpen());
+    try {
+        log.append(QDateTime::currentDateTime(), byte(100), byte(100), QPoint(200, 201));
+        QFAIL("written");
+    } catch (const EInOutError &e) {
+        QCOMPARE(e.code(), 101);
+        QCOMPARE(e.message(),
+                 QStringLiteral("Impossible d'écrire le fichier des positions /dev/full : "
+                                "Disque plein"));
+    }
+}
+
+// ---------------------------------------------------------------- the window
+
+void TestField::readoutInTheMarkersTooltip_data()
+{
+    QTest::addColumn<bool>("trailShown");
+    QTest::newRow("trail hidden") << false;
+    // The trail lies under the marker and lets the mouse through.
+    QTest::newRow("trail shown") << true;
+}
+
+void TestField::readoutInTheMarkersTooltip()
+{
+    QFETCH(bool, trailShown);
+    writeSettings(trailShown ? "[Terrain]\nShowTrail=1\n" : "");
+    startForm();
+    QCOMPARE(overlay()->isVisible(), trailShown);
+    QVERIFY(target()->toolTip().isEmpty());
+    const QString first = QStringLiteral("x = 200 px, y = 201 px — A = 45,00°, B = 45,00°");
+
+    form->ShowPosition(byte(100), byte(100));
+    QCOMPARE(target()->toolTip(), first);
+
+    // Hovering the marker shows it. The pointer comes from elsewhere: a move
+    // to where it already is would be no move at all.
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::mouseMove(form->windowHandle(), QPoint(300, 500));
+    QTest::mouseMove(form->windowHandle(), target()->mapTo(form.get(), target()->rect().center()));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), first);
+    QToolTip::hideText();
+
+    // A missing angle hides the marker and leaves its tooltip alone.
+    form->ShowPosition(none(), byte(100));
+    QVERIFY(target()->isHidden());
+    QCOMPARE(target()->toolTip(), first);
+
+    form->ShowPosition(byte(133), byte(67));
+    const QString second = QStringLiteral("x = 101 px, y = 174 px — A = 59,85°, B = 30,15°");
+    QCOMPARE(target()->toolTip(), second);
+
+    // 0/0 fails before anything changes.
+    QVERIFY_THROWS_EXCEPTION(EFloatError, form->ShowPosition(byte(0), byte(0)));
+    QCOMPARE(target()->toolTip(), second);
+}
+
+void TestField::menuOpensOnTheFieldOnly_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<bool>("trailShown");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("empty field") << "pnlTerrain" << QPoint(300, 500) << false << true;
+    QTest::newRow("empty field, trail shown") << "pnlTerrain" << QPoint(300, 500) << true << true;
+    QTest::newRow("target marker") << "shTarget" << QPoint(14, 14) << false << true;
+    QTest::newRow("target marker, trail shown") << "shTarget" << QPoint(14, 14) << true << true;
+    QTest::newRow("beacon A marker") << "shBeaconA" << QPoint(5, 20) << false << true;
+    QTest::newRow("letter B") << "Label3" << QPoint(8, 16) << false << true;
+    QTest::newRow("on a bearing line") << "pnlTerrain" << QPoint(130, 128) << false << true;
+    QTest::newRow("control column") << "pnlUI" << QPoint(2, 2) << false << false;
+}
+
+void TestField::menuOpensOnTheFieldOnly()
+{
+    QFETCH(QString, widget);
+    QFETCH(QPoint, at);
+    QFETCH(bool, trailShown);
+    QFETCH(bool, opens);
+
+    writeSettings(trailShown ? "[Terrain]\nShowTrail=1\n" : "");
+    startForm();
+    QCOMPARE(overlay()->isVisible(), trailShown);
+    form->ShowPosition(byte(100), byte(100));
+
+    QWidget *clicked = child(widget);
+    rightClick(clicked, at);
+    if (!opens) {
+        // Any popup would be open by the time the click returns.
+        QVERIFY(!menu()->isVisible());
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        return;
+    }
+    QTRY_VERIFY(menu()->isVisible());
+
+    QStringList texts;
+    const QList<QAction *> actions = menu()->actions();
+    for (const QAction *item : actions)
+        texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    QCOMPARE(texts,
+             QStringList({ShowTrailText, ClearTrailText, QStringLiteral("-"), StartLogText}));
+    QVERIFY(action("actShowTrail")->isCheckable());
+    QCOMPARE(action("actShowTrail")->isChecked(), trailShown);
+    QVERIFY(!action("actPositionLog")->isCheckable());
+
+    // Opening it changed nothing.
+    QCOMPARE(overlay()->isVisible(), trailShown);
+    menu()->hide();
+    QCOMPARE(overlay()->isVisible(), trailShown);
+}
+
+void TestField::trailShownOnlyWhenAsked()
+{
+    startForm();
+    const int placements[][2] = {{100, 100}, {133, 67}, {67, 133}, {150, 150}, {120, 80}};
+    QVector<QPoint> centres;
+    for (const auto &p : placements) {
+        form->ShowPosition(byte(p[0]), byte(p[1]));
+        centres.append(centreFor(p[0], p[1]));
+    }
+    // An unplaced step hides the marker and its lines, and adds no dot.
+    form->ShowPosition(none(), byte(100));
+    QCOMPARE(overlay()->trail().size(), int(centres.size()));
+
+    // Off, as by default, the field is exactly that of a window that never
+    // placed a target.
+    QVERIFY(!action("actShowTrail")->isChecked());
+    const QImage withHistory = grabTerrain();
+    for (const QPoint c : std::as_const(centres))
+        QCOMPARE(withHistory.pixel(c), Black);
+    {
+        TMainForm fresh;
+        fresh.startUp();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        fresh.ShowPosition(none(), byte(100));
+        QCOMPARE(fresh.findChild<QWidget *>(QStringLiteral("pnlTerrain"))->grab().toImage(),
+                 withHistory);
+    }
+
+    // On: a dot at each centre, each older one fainter.
+    QVERIFY(choose("actShowTrail"));
+    QVERIFY(action("actShowTrail")->isChecked());
+    QImage image = grabTerrain();
+    for (int i = 0; i < centres.size(); ++i) {
+        const QRgb dot = image.pixel(centres[i]);
+        QVERIFY2(isTrailDot(dot), qPrintable(QStringLiteral("dot %1").arg(i)));
+        if (i > 0)
+            QVERIFY2(qGreen(image.pixel(centres[i - 1])) < qGreen(dot),
+                     qPrintable(QStringLiteral("dot %1 no brighter than the one before").arg(i)));
+    }
+    QCOMPARE(image.pixel(centres.last()), qRgb(255, 190, 0));
+
+    // The marker hides the newest dot, placed at its centre; the others stay.
+    form->ShowPosition(byte(100), byte(100));
+    image = grabTerrain();
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            QVERIFY(isRed(image.pixel(centres.first() + QPoint(dx, dy))));
+    QVERIFY(isTrailDot(image.pixel(centres[1])));
+
+    // Cleared, the field is black again, and it fills up anew.
+    QVERIFY(choose("actClearTrail"));
+    QVERIFY(overlay()->trail().isEmpty());
+    form->ShowPosition(none(), byte(100));
+    image = grabTerrain();
+    for (const QPoint c : std::as_const(centres))
+        QCOMPARE(image.pixel(c), Black);
+    form->ShowPosition(byte(133), byte(67));
+    form->ShowPosition(none(), byte(100));
+    QVERIFY(isTrailDot(grabTerrain().pixel(centres[1])));
+
+    // Off again: nothing drawn, though the trail is kept for when it comes back.
+    QVERIFY(choose("actShowTrail"));
+    QVERIFY(!action("actShowTrail")->isChecked());
+    QCOMPARE(grabTerrain().pixel(centres[1]), Black);
+    QCOMPARE(overlay()->trail().size(), 1);
+}
+
+void TestField::trailKeptThroughResize()
+{
+    writeSettings("[Terrain]\nShowTrail=1\n");
+    startForm();
+    form->ShowPosition(byte(133), byte(67));
+    form->ShowPosition(byte(67), byte(133));
+    const QPoint first = centreFor(133, 67);
+    const QPoint second = centreFor(67, 133);
+
+    form->resize(form->width() + 100, form->height());
+    QTRY_COMPARE(form->baseline(), 501.0f);
+    form->ShowPosition(none(), byte(100));
+    QImage image = grabTerrain();
+    // Beacon A stays put, and so do the dots.
+    QVERIFY(isTrailDot(image.pixel(first)));
+    QVERIFY(isTrailDot(image.pixel(second)));
+
+    // The wider field takes dots in its new part too.
+    const QPoint far = centreFor(30, 170);
+    QVERIFY2(far.x() > 467 + 10, "fixture: a place only the wider field has");
+    form->ShowPosition(byte(30), byte(170));
+    form->ShowPosition(none(), byte(100));
+    image = grabTerrain();
+    QVERIFY(isTrailDot(image.pixel(far)));
+}
+
+void TestField::trailChoiceRemembered_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("never chosen") << QByteArray() << false;
+    QTest::newRow("shown") << QByteArray("[Terrain]\nShowTrail=1\n") << true;
+    QTest::newRow("hidden") << QByteArray("[Terrain]\nShowTrail=0\n") << false;
+    QTest::newRow("not a number") << QByteArray("[Terrain]\nShowTrail=oui\n") << false;
+}
+
+void TestField::trailChoiceRemembered()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, shown);
+
+    writeSettings(stored);
+    startForm();
+    QCOMPARE(action("actShowTrail")->isChecked(), shown);
+    QCOMPARE(overlay()->isVisible(), shown);
+
+    QVERIFY(choose("actShowTrail"));
+    QCOMPARE(overlay()->isVisible(), !shown);
+    QSettings file(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("Terrain/ShowTrail")).toString(),
+             shown ? QStringLiteral("0") : QStringLiteral("1"));
+    // The line numbers beside it are untouched.
+    QCOMPARE(file.value(QStringLiteral("parms/BeaconAComPort")).toString(), QStringLiteral("7"));
+
+    // The next start reads the new choice.
+    form.reset();
+    startForm();
+    QCOMPARE(action("actShowTrail")->isChecked(), !shown);
+    QCOMPARE(overlay()->isVisible(), !shown);
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestField::trailChoiceRefusedWrite()
+{
+    startForm();
+    form->ShowPosition(byte(133), byte(67));
+    const QByteArray before = fileBytes(settingsFile());
+    // Root's own folder, closed to everyone else.
+    QVERIFY(QFile::setPermissions(m_home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    {
+        // As an ordinary user: root would write through the folder's mode.
+        FsUidGuard unprivileged;
+        QVERIFY(choose("actShowTrail"));
+        QTRY_COMPARE(boxes->boxes().size(), 1);
+    }
+    const ModalCatcher::Box box = boxes->boxes().first();
+    QCOMPARE(box.objectName, QStringLiteral("GeneralErrorBox"));
+    QCOMPARE(box.title, ApplicationTitle);
+    QCOMPARE(box.text, QStringLiteral("Echec à la définition des données pour 'ShowTrail'"));
+    QCOMPARE(fileBytes(settingsFile()), before);
+
+    // The trail shows all the same, for this run.
+    QVERIFY(overlay()->isVisible());
+    form->ShowPosition(none(), byte(100));
+    QVERIFY(isTrailDot(grabTerrain().pixel(centreFor(133, 67))));
+}
+
+void TestField::positionLogOfReadings()
+{
+    startForm();
+    QVERIFY(openLinkAndSweep());
+    const QString path = m_dir->filePath(QStringLiteral("positions.csv"));
+    int asked = 0;
+    form->setPositionLogPathAsker([&] {
+        ++asked;
+        return path;
+    });
+
+    QVERIFY(choose("actPositionLog"));
+    QCOMPARE(asked, 1);
+    QCOMPARE(action("actPositionLog")->text(),
+             QStringLiteral("Arrêter l'enregistrement des positions (positions.csv)"));
+
+    const QDateTime start = QDateTime::currentDateTime();
+    // A placed target; beacon A silent; the target elsewhere.
+    QVERIFY(readOnce());
+    QCOMPARE(fileLines(path).size(), 2);
+    m_beacons->setTarget(SecondTarget);
+    m_beacons->a().setFault(beacons::Fault::NoAnswer);
+    form->setReadingDeadlineMs(1000);
+    QVERIFY(readOnce());
+    QVERIFY(target()->isHidden());
+    QCOMPARE(fileLines(path).size(), 3);
+    m_beacons->a().setFault(beacons::Fault::None);
+    QVERIFY(readOnce());
+    const QDateTime end = QDateTime::currentDateTime();
+
+    const QStringList lines = fileLines(path);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], Header);
+    const QStringList values = {
+        QStringLiteral(",100,100,45.00,45.00,200,201"),
+        QStringLiteral(",,67,,30.15,,"),
+        QStringLiteral(",133,67,59.85,30.15,101,174"),
+    };
+    const QRegularExpression stamp(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3})(,.*)$"));
+    QDateTime previous = start;
+    for (int i = 0; i < values.size(); ++i) {
+        const QRegularExpressionMatch match = stamp.match(lines[i + 1]);
+        QVERIFY2(match.hasMatch(), qPrintable(lines[i + 1]));
+        QCOMPARE(match.captured(2), values[i]);
+        // Local time, in the order of the readings.
+        const QDateTime time = QDateTime::fromString(match.captured(1), Qt::ISODateWithMs);
+        QVERIFY(time >= previous);
+        QVERIFY(time <= end);
+        previous = time;
+    }
+
+    // Stopped, the item asks again and readings add nothing.
+    QVERIFY(choose("actPositionLog"));
+    QCOMPARE(action("actPositionLog")->text(), StartLogText);
+    QVERIFY(readOnce());
+    QCOMPARE(fileLines(path), lines);
+
+    // Started again on the same file: appended, without a second header.
+    QVERIFY(choose("actPositionLog"));
+    QCOMPARE(asked, 2);
+    QVERIFY(readOnce());
+    const QStringList more = fileLines(path);
+    QCOMPARE(more.size(), 5);
+    QCOMPARE(more.mid(0, 4), lines);
+    QVERIFY(more[4].endsWith(values[2]));
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestField::logItemNamesTheFile_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain name") << "positions.csv"
+                                << "positions.csv";
+    QTest::newRow("folder, accents and spaces") << "relevés du jour/essai 1.csv"
+                                                << "essai 1.csv";
+    // A single "&" would mark a shortcut letter and vanish from the item.
+    QTest::newRow("ampersand") << "a&b.csv"
+                               << "a&&b.csv";
+}
+
+void TestField::logItemNamesTheFile()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(QString, shown);
+
+    const QString path = m_dir->filePath(relativePath);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    startForm();
+    form->setPositionLogPathAsker([&] { return path; });
+    QVERIFY(choose("actPositionLog"));
+    QCOMPARE(action("actPositionLog")->text(),
+             QStringLiteral("Arrêter l'enregistrement des positions (%1)").arg(shown));
+    form->ShowPosition(byte(100), byte(100));
+    QCOMPARE(fileLines(path).size(), 2);
+}
+
+void TestField::positionLogRefused_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("cancelled") << QString() << QString();
+    QTest::newRow("file used as a directory") << "plain/positions.csv"
+                                              << "Nom de fichier incorrect";
+    QTest::newRow("missing directory") << "missing/positions.csv"
+                                       << "Fichier introuvable";
+}
+
+void TestField::positionLogRefused()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(QString, reason);
+
+    QFile plain(m_dir->filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    const QString path = relativePath.isEmpty() ? QString() : m_dir->filePath(relativePath);
+    startForm();
+    form->setPositionLogPathAsker([&] { return path; });
+
+    QVERIFY(choose("actPositionLog"));
+    QCOMPARE(action("actPositionLog")->text(), StartLogText);
+    if (reason.isEmpty()) {
+        QVERIFY(boxes->boxes().isEmpty());
+    } else {
+        QTRY_COMPARE(boxes->boxes().size(), 1);
+        const ModalCatcher::Box box = boxes->boxes().first();
+        QCOMPARE(box.objectName, QStringLiteral("GeneralErrorBox"));
+        QCOMPARE(box.title, ApplicationTitle);
+        QCOMPARE(box.iconKind, int(QMessageBox::Critical));
+        QCOMPARE(box.text, QStringLiteral("Impossible d'ouvrir le fichier des positions %1 : %2.")
+                               .arg(path, reason));
+    }
+    // Display steps go on with no log.
+    form->ShowPosition(byte(100), byte(100));
+    QCOMPARE(target()->toolTip(),
+             QStringLiteral("x = 200 px, y = 201 px — A = 45,00°, B = 45,00°"));
+    QCOMPARE(boxes->boxes().size(), reason.isEmpty() ? 0 : 1);
+}
+
+void TestField::positionLogOnAFullDisk()
+{
+    writeSettings("[Terrain]\nShowTrail=1\n");
+    startForm();
+    QVERIFY(openLinkAndSweep());
+    form->setPositionLogPathAsker([] { return QStringLiteral("/dev/full"); });
+    QVERIFY(choose("actPositionLog"));
+    QCOMPARE(action("actPositionLog")->text(),
+             QStringLiteral("Arrêter l'enregistrement des positions (full)"));
+
+    QVERIFY(readOnce());
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    const ModalCatcher::Box box = boxes->boxes().first();
+    QCOMPARE(box.objectName, QStringLiteral("GeneralErrorBox"));
+    QCOMPARE(box.title, ApplicationTitle);
+    QCOMPARE(box.text, QStringLiteral("Impossible d'écrire le fichier des positions /dev/full : "
+                                      "Disque plein."));
+    QCOMPARE(action("actPositionLog")->text(), StartLogText);
+
+    // The reading's display step was done in full.
+    QVERIFY(!target()->isHidden());
+    QCOMPARE(target()->centre(), centreFor(100, 100));
+    QCOMPARE(target()->toolTip(),
+             QStringLiteral("x = 200 px, y = 201 px — A = 45,00°, B = 45,00°"));
+    QCOMPARE(overlay()->trail().size(), 1);
+
+    // The log stopped; readings go on without another box.
+    m_beacons->setTarget(SecondTarget);
+    QVERIFY(readOnce());
+    QCOMPARE(target()->centre(), centreFor(133, 67));
+    QCOMPARE(overlay()->trail().size(), 2);
+    QCOMPARE(boxes->boxes().size(), 1);
+}
+
+void TestField::onlyCompletedDisplayStepsAreLogged()
+{
+    startForm();
+    const QString path = m_dir->filePath(QStringLiteral("positions.csv"));
+    form->setPositionLogPathAsker([&] { return path; });
+    QVERIFY(choose("actPositionLog"));
+
+    form->ShowPosition(byte(100), byte(100));
+    const QStringList placed = fileLines(path);
+    QCOMPARE(placed.size(), 2);
+
+    // 0/0 fails before the display step: no line, no dot, the log goes on.
+    QVERIFY_THROWS_EXCEPTION(EFloatError, form->ShowPosition(byte(0), byte(0)));
+    QCOMPARE(fileLines(path), placed);
+    QCOMPARE(overlay()->trail().size(), 1);
+    QVERIFY(action("actPositionLog")->text() != StartLogText);
+
+    form->ShowPosition(none(), none());
+    const QStringList lines = fileLines(path);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[2].endsWith(QStringLiteral(",,,,,,")), qPrintable(lines[2]));
+    QCOMPARE(overlay()->trail().size(), 1);
+}
+
+QTEST_MAIN(TestField)
+#include "tst_field.moc"
