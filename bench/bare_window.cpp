@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bare-window: what bench_startup compares the tool's start with, a main
 // window of the tool's size holding nothing but Qt's own parts.
 #include <QApplication>

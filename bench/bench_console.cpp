@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appends lines to a full console and reports the rate, and the cost per line
 // at the start (the view filling up) against the end (every append trims).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the position reading costs: the tool's CPU while the beacons stay
 // silent (automatic reading, then readings back to back, each waiting its full
 // two seconds), the same with the beacons answering after 20 ms, and the time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long automatic reading by the real window against beacons that misbehave
 // at random (orvela-beacons --fault random): readings done, faults met, the
 // general error boxes open at once, crashes, and the resident memory 10 s in

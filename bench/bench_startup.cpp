@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the tool takes to show its window, against a bare Qt window of the
 // same size (bare-window, built beside this program), and the tool's resident
 // memory once started.

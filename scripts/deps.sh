@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by scripts/test and scripts/demo: installs the Debian packages that
 # the build, the tests and the demo need, and nothing when all are present.
 orvela_packages=(

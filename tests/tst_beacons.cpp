@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "beaconfield.h"
 #include "beaconprogram.h"
 #include "faultschedule.h"

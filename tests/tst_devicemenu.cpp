@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial device menu of the spin edits: the entries it offers, worked out
 // without a window, then the real window with virtual beacons on real
 // pseudo-terminals and a real settings file, from the right-click to the

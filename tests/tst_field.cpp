@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field's extras: the target's position and angles in its marker's
 // tooltip, the trail of past positions and the CSV position log, from the
 // pure parts to the real window read by virtual beacons on real ptys.

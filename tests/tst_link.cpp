@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beacon link on the real window: the "actives" box opening and closing
 // both lines on real pseudo-terminals, its refusals and messages, commands
 // going out, and a device lost under the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as the operator first sees it, and the general error box.
 #include "app/mainform.h"
 #include "base/guard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's settings from start to close: the line numbers and the
 // placement it reads and stores, and what it does when the store fails, with
 // a real settings file under a scratch user configuration folder.

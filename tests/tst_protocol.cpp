@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/replycollector.h"
 
 #include <QTest>

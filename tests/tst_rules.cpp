@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which commands each operating mode offers, with the link open and closed.
 #include "commands/rules.h"
 

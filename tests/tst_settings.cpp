@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings store and the window placement, against real files in a
 // scratch user configuration directory.
 

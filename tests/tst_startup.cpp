@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application built as the program builds it, from a command line full of
 // Qt's own options: none of them may reach Qt.
 #include "app/mainform.h"

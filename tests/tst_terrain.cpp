@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field on the real window: geometry kept in step with its size, the
 // display step placing or hiding the target and drawing the bearing lines.
 #include "app/mainform.h"

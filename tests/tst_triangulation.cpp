@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The triangulation alone: angle bytes and a baseline in, a point or a fault out.
 #include "base/errors.h"
 #include "positioning/triangulation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator's whole workflow on the real window, with virtual beacons on
 // real pseudo-terminals: the six commands and their rules, readings once and
 // every two seconds, and what a reading does with odd, late or missing replies.

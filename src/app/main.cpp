@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/mainform.h"
 #include "app/qtarguments.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six operator commands, their rules, and the sweeping and
 // automatic-reading states with their lights and status texts.
 #include "app/mainform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's context menu: its usual items, then recording it to a file
 // and clearing it.
 #include "app/mainform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial device menu of the spin edits: which device a line number
 // opens, chosen among those the system and the settings know and written to
 // the settings at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field's geometry and the display step of a reading.
 #include "app/mainform.h"
 

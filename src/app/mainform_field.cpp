@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The field's extras, out of sight until the operator asks for them: the
 // target's position and angles in its marker's tooltip, and from the field's
 // context menu the trail of past positions and the position log.

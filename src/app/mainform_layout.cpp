@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the window's controls at their places, sizes, colours and fonts.
 #include "app/mainform.h"
 

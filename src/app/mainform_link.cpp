@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening and closing the two beacon lines together, and every command's way out.
 #include "app/mainform.h"
 #include "app/widgets/TGlyphCheckBox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One position reading: "?" to both beacons, their reply bytes collected for
 // at most two seconds while the window keeps handling its messages, then the
 // display step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/qtarguments.h"
 
 TQtArguments::TQtArguments(int argc, char **argv)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/qvFormat.h"
 
 #include "base/errors.h"

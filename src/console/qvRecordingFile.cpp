@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/qvRecordingFile.h"
 
 #include "console/qvInOutError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/qvWindows1252.h"
 
 #include <array>

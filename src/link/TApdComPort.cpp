@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/TApdComPort.h"
 
 #include "base/errors.h"

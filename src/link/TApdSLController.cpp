@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/TApdSLController.h"
 
 #include "base/guard.h"

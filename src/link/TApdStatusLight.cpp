@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/TApdStatusLight.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/devicemap.h"
 
 #include "settings/settingsnames.h"

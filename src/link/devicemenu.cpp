@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/devicemenu.h"
 
 #include "link/devicemap.h"

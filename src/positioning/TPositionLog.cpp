@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "positioning/TPositionLog.h"
 
 #include "console/qvInOutError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "positioning/TShape.h"
 
 #include "base/saturate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "positioning/TTrail.h"
 
 namespace {

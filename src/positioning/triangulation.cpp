@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "positioning/triangulation.h"
 
 #include "base/errors.h"

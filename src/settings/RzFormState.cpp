@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/RzFormState.h"
 
 #include "base/saturate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/RzRegIniFile.h"
 
 #include "base/errors.h"

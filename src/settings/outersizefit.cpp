@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/outersizefit.h"
 
 #include "base/guard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/menudriver.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "beaconfield.h"
 
 #include "link/protocol.h"

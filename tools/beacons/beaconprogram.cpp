@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "beaconprogram.h"
 #include "faultschedule.h"
 #include "virtualbeacon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvela-beacons: a pair of virtual laser beacons on pseudo-terminals, for
 // demonstrating the tool without the hardware.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "virtualbeacon.h"
 #include "faultschedule.h"
 

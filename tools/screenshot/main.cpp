@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvela-screenshot FILE [WINDOW-TITLE]: saves the X display (or the window
 // with that title, with its frame) as a PNG. Used by the demo under Xvfb.
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/widgets/TBevel.h"
 
 #include <QPainter>
