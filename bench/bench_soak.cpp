@@ -22,6 +22,7 @@
 #include "app/mainform.h"
 #include "base/guard.h"
 #include "link/TApdComPort.h"
+#include "residentmemory.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -67,21 +68,6 @@ class BenchFailure : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
-
-std::optional<qint64> residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmRSS:")) {
-            bool ok = false;
-            const qint64 kb = line.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
-            return ok ? std::optional<qint64>(kb) : std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
 
 template <typename... Values>
 void say(const char *format, Values... values)

@@ -19,6 +19,8 @@
 // counted; the figure is the ratio of the medians. VmRSS is read from /proc
 // half a second after the first paint.
 
+#include "residentmemory.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -82,21 +84,6 @@ struct StartRun
 int ignoreXErrors(Display *, XErrorEvent *)
 {
     return 0;
-}
-
-std::optional<qint64> residentKb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmRSS:")) {
-            bool ok = false;
-            const qint64 kb = line.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
-            return ok ? std::optional<qint64>(kb) : std::nullopt;
-        }
-    }
-    return std::nullopt;
 }
 
 // An Xvfb display of this benchmark's own, with a black root.
@@ -247,7 +234,7 @@ StartRun measureStart(VirtualDisplay &screen, const QString &program)
     const qint64 painted = monotonicNs();
 
     QThread::msleep(RssAfterPaintMs);
-    const std::optional<qint64> rss = residentKb(process.processId());
+    const std::optional<qint64> rss = residentKb(QString::number(process.processId()));
     process.terminate();
     if (!process.waitForFinished(5000)) {
         process.kill();

@@ -10,6 +10,7 @@
 #include "positioning/TTrailOverlay.h"
 #include "positioning/positionreadout.h"
 #include "positioning/triangulation.h"
+#include "support/eventloop.h"
 #include "support/fsuid.h"
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
@@ -71,21 +72,6 @@ Angle none()
 Angle byte(int value)
 {
     return quint8(value);
-}
-
-// Waits for `done` in a real event loop, whose idle moments evaluate the
-// commands' rules that enable the buttons.
-bool idleUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop slice;
-        QTimer::singleShot(10, &slice, &QEventLoop::quit);
-        slice.exec();
-    }
-    return true;
 }
 
 bool isTrailDot(QRgb pixel)

@@ -9,6 +9,7 @@
 #include "link/TApdStatusLight.h"
 #include "positioning/TShape.h"
 #include "positioning/triangulation.h"
+#include "support/eventloop.h"
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
 #include "virtualbeacon.h"
@@ -68,22 +69,6 @@ QString rxLine(Side side, int byte)
     return QStringLiteral("[Rx%1] %2")
         .arg(side == Side::A ? QLatin1Char('A') : QLatin1Char('B'))
         .arg(QString::number(byte, 16).rightJustified(2, QLatin1Char('0')).toUpper());
-}
-
-// Waits for `done` in a real event loop. QTest's own waits never let the
-// loop block, and the moment it is about to block is the application's idle
-// moment, when the commands' rules are evaluated.
-bool idleUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop slice;
-        QTimer::singleShot(10, &slice, &QEventLoop::quit);
-        slice.exec();
-    }
-    return true;
 }
 
 QByteArray bytes(std::initializer_list<int> values)
