@@ -11,6 +11,7 @@
 
 #include "app/mainform.h"
 #include "base/errors.h"
+#include "benchsupport.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
 #include "link/devicemap.h"
@@ -64,13 +65,6 @@ struct Options
     QString beaconsProgram;
     int cpuSeconds = 20;
     int readings = 200;
-};
-
-// Thrown when the benchmark cannot run; a missed target is no failure.
-class BenchFailure : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
 };
 
 qint64 monotonicNs()
@@ -541,20 +535,6 @@ LatencyRun measureLatency(const Options &options)
     return run;
 }
 
-const char *verdict(bool met)
-{
-    return met ? "PASS" : "MISS";
-}
-
-QString defaultBeaconsProgram()
-{
-    const QString fromEnv = qEnvironmentVariable("ORVELA_BEACONS");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("../tools/beacons/orvela-beacons"));
-}
-
 Options parseOptions(const QApplication &app)
 {
     QCommandLineParser parser;
@@ -573,7 +553,9 @@ Options parseOptions(const QApplication &app)
 
     Options options;
     options.beaconsProgram =
-        parser.isSet(beaconsOption) ? parser.value(beaconsOption) : defaultBeaconsProgram();
+        parser.isSet(beaconsOption)
+            ? parser.value(beaconsOption)
+            : programPath("ORVELA_BEACONS", QStringLiteral("../tools/beacons/orvela-beacons"));
     if (parser.isSet(quickOption) || qEnvironmentVariableIntValue("ORVELA_BENCH_QUICK") != 0) {
         options.cpuSeconds = 5;
         options.readings = 50;

@@ -21,8 +21,8 @@
 
 #include "app/mainform.h"
 #include "base/guard.h"
+#include "benchsupport.h"
 #include "link/TApdComPort.h"
-#include "residentmemory.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -62,12 +62,6 @@ constexpr int ExitGraceMs = 60000;
 constexpr int MaxGeneralBoxesAtOnce = 1;
 constexpr double MaxMemoryGrowthPercent = 5.0;
 constexpr int FaultKinds = 7;
-
-class BenchFailure : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 template <typename... Values>
 void say(const char *format, Values... values)
@@ -380,11 +374,6 @@ struct ChildFigures
     }
 };
 
-const char *verdict(bool met)
-{
-    return met ? "PASS" : "MISS";
-}
-
 Options parseOptions(const QCoreApplication &app)
 {
     QCommandLineParser parser;
@@ -408,12 +397,10 @@ Options parseOptions(const QCoreApplication &app)
     parser.process(app);
 
     Options options;
-    const QString fromEnv = qEnvironmentVariable("ORVELA_BEACONS");
-    options.beaconsProgram = parser.isSet(beaconsOption) ? parser.value(beaconsOption)
-                             : !fromEnv.isEmpty()
-                                 ? fromEnv
-                                 : QDir(QCoreApplication::applicationDirPath())
-                                       .filePath(QStringLiteral("../tools/beacons/orvela-beacons"));
+    options.beaconsProgram =
+        parser.isSet(beaconsOption)
+            ? parser.value(beaconsOption)
+            : programPath("ORVELA_BEACONS", QStringLiteral("../tools/beacons/orvela-beacons"));
     if (parser.isSet(quickOption) || qEnvironmentVariableIntValue("ORVELA_BENCH_QUICK") != 0)
         options.minutes = 0.2;
     if (parser.isSet(minutesOption)) {

@@ -19,7 +19,7 @@
 // counted; the figure is the ratio of the medians. VmRSS is read from /proc
 // half a second after the first paint.
 
-#include "residentmemory.h"
+#include "benchsupport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -51,12 +51,6 @@ constexpr double RatioTarget = 1.5;
 constexpr int StepTimeoutMs = 30000;
 constexpr int RssAfterPaintMs = 500;
 constexpr int MinWindowSide = 100;
-
-class BenchFailure : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 qint64 monotonicNs()
 {
@@ -252,19 +246,6 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-const char *verdict(bool met)
-{
-    return met ? "PASS" : "MISS";
-}
-
-QString beside(const QString &variable, const QString &relative)
-{
-    const QString fromEnv = qEnvironmentVariable(variable.toLatin1().constData());
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(relative);
-}
-
 Options parseOptions(const QCoreApplication &app)
 {
     QCommandLineParser parser;
@@ -287,9 +268,8 @@ Options parseOptions(const QCoreApplication &app)
     Options options;
     options.tool = parser.isSet(toolOption)
                        ? parser.value(toolOption)
-                       : beside(QStringLiteral("ORVELA_TOOL"), QStringLiteral("../orvela"));
-    options.bareWindow =
-        beside(QStringLiteral("ORVELA_BARE_WINDOW"), QStringLiteral("bare-window"));
+                       : programPath("ORVELA_TOOL", QStringLiteral("../orvela"));
+    options.bareWindow = programPath("ORVELA_BARE_WINDOW", QStringLiteral("bare-window"));
     if (parser.isSet(quickOption) || qEnvironmentVariableIntValue("ORVELA_BENCH_QUICK") != 0)
         options.runs = 3;
     if (parser.isSet(runsOption))

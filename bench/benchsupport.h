@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// What every benchmark needs: its failure, its verdicts, the programs it
+// runs, and the resident memory it reports.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+// Thrown when a benchmark cannot run; a missed target is no failure.
+class BenchFailure : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline const char *verdict(bool met)
+{
+    return met ? "PASS" : "MISS";
+}
+
+// A program the benchmark runs: the path in the environment variable, else
+// the path relative to the benchmark's own folder in the build tree.
+inline QString programPath(const char *variable, const QString &relative)
+{
+    const QString fromEnv = qEnvironmentVariable(variable);
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(relative);
+}
+
+// The resident memory (VmRSS) of a process in KiB, from /proc: "self" for
+// this one; none when the process is gone.
+inline std::optional<qint64> residentKb(const QString &pid = QStringLiteral("self"))
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmRSS:")) {
+            bool ok = false;
+            const qint64 kb = line.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? std::optional<qint64>(kb) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
