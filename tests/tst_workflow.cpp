@@ -120,7 +120,9 @@ private Q_SLOTS:
     void neitherBeaconAnswers();
     void replies_data();
     void replies();
-    void lateEndMarkerEndsTheNextReadingEarly();
+    void lateReplyNeverShiftsTheReadings();
+    void waitingBytesAreNotCounted_data();
+    void waitingBytesAreNotCounted();
     void nestedReadingDoesNothing();
     void bothAnglesZero();
     void linkClosedDuringTheWait();
@@ -900,41 +902,80 @@ void TestWorkflow::replies()
     }
 }
 
-void TestWorkflow::lateEndMarkerEndsTheNextReadingEarly()
+void TestWorkflow::lateReplyNeverShiftsTheReadings()
 {
-    auto &beaconB = m_beacons->b();
+    const int firstA = beacons::angleByteFor(Side::A, FirstTarget);
+    const int firstB = beacons::angleByteFor(Side::B, FirstTarget);
+    const int a = beacons::angleByteFor(Side::A, SecondTarget);
+    const int b = beacons::angleByteFor(Side::B, SecondTarget);
+    QVERIFY(enterMode(Mode::Sweeping));
+    form->setReadingDeadlineMs(ShortDeadlineMs);
+
+    // Both replies miss the first reading's deadline and wait in the lines.
+    m_beacons->setFault(Fault::Late);
+    QVERIFY(press(ReadSingleButton));
+    QCOMPARE(lines().last(), TimeoutLine);
+    QVERIFY(target()->isHidden());
+    QTRY_VERIFY(port(Side::A)->ByteReady());
+    QTRY_VERIFY(port(Side::B)->ByteReady());
+
+    // The next reading shows them before its request and places the target
+    // from its own replies, which it waits for.
+    m_beacons->setFault(Fault::None);
+    m_beacons->setTarget(SecondTarget);
+    const int mark = int(lines().size());
+    QVERIFY(press(ReadSingleButton));
+    QCOMPARE(linesSince(mark),
+             (QStringList{rxLine(Side::A, firstA), rxLine(Side::A, 0xFF), rxLine(Side::B, firstB),
+                          rxLine(Side::B, 0xFF), RequestA, RequestB, rxLine(Side::A, a),
+                          rxLine(Side::B, b), rxLine(Side::A, 0xFF), rxLine(Side::B, 0xFF)}));
+    QVERIFY(!target()->isHidden());
+    QCOMPARE(targetTopLeft(), expectedTopLeft(a, b));
+}
+
+void TestWorkflow::waitingBytesAreNotCounted_data()
+{
+    // Bytes on each line before the request, as a noisy or late beacon leaves them.
+    QTest::addColumn<QByteArray>("waitingA");
+    QTest::addColumn<QByteArray>("waitingB");
+
+    QTest::newRow("a stray end marker on B") << QByteArray() << bytes({0xFF});
+    QTest::newRow("a stray end marker on both") << bytes({0xFF}) << bytes({0xFF});
+    QTest::newRow("the tail of a noisy reply on A") << bytes({3, 0xFF, 7}) << QByteArray();
+    QTest::newRow("an angle without its end marker on B") << QByteArray() << bytes({9});
+}
+
+void TestWorkflow::waitingBytesAreNotCounted()
+{
+    QFETCH(QByteArray, waitingA);
+    QFETCH(QByteArray, waitingB);
     const int a = beacons::angleByteFor(Side::A, SecondTarget);
     const int b = beacons::angleByteFor(Side::B, SecondTarget);
     QVERIFY(enterMode(Mode::Sweeping));
     m_beacons->setTarget(SecondTarget);
-    form->setReadingDeadlineMs(ShortDeadlineMs);
+    form->setReadingDeadlineMs(LongDeadlineMs);
 
-    // B's end marker misses the first reading's deadline.
-    beaconB.setFault(Fault::NoEndMarker);
-    QVERIFY(press(ReadSingleButton));
-    QCOMPARE(lines().last(), TimeoutLine);
-    QVERIFY(!target()->isHidden());
-    beaconB.setFault(Fault::NoAnswer);
-    beaconB.sendRaw(bytes({0xFF}));
-    QTRY_VERIFY(port(Side::B)->ByteReady());
+    QStringList shownFirst;
+    for (char byte : std::as_const(waitingA))
+        shownFirst << rxLine(Side::A, quint8(byte));
+    for (char byte : std::as_const(waitingB))
+        shownFirst << rxLine(Side::B, quint8(byte));
+    m_beacons->a().sendRaw(waitingA);
+    m_beacons->b().sendRaw(waitingB);
+    // Each beacon writes its stray bytes at once: they reach the tool together.
+    if (!waitingA.isEmpty())
+        QTRY_VERIFY(port(Side::A)->ByteReady());
+    if (!waitingB.isEmpty())
+        QTRY_VERIFY(port(Side::B)->ByteReady());
 
-    // The next reading takes it first and ends on A's end marker, B's angle absent.
-    int mark = int(lines().size());
+    const int mark = int(lines().size());
     QVERIFY(press(ReadSingleButton));
-    QStringList got = linesSince(mark);
-    QCOMPARE(got.filter(QStringLiteral("[RxB]")), QStringList{rxLine(Side::B, 0xFF)});
-    QCOMPARE(got.filter(QStringLiteral("[RxA]")),
+    const QStringList got = linesSince(mark);
+    QCOMPARE(got.mid(0, shownFirst.size()), shownFirst);
+    QCOMPARE(got.mid(shownFirst.size(), 2), (QStringList{RequestA, RequestB}));
+    QCOMPARE(got.mid(shownFirst.size() + 2).filter(QStringLiteral("[RxA]")),
              (QStringList{rxLine(Side::A, a), rxLine(Side::A, 0xFF)}));
-    QVERIFY(!got.contains(TimeoutLine));
-    QVERIFY(target()->isHidden());
-
-    // B's reply to that request comes after it ended and belongs to the reading after.
-    beaconB.sendRaw(bytes({b, 0xFF}));
-    QTRY_VERIFY(port(Side::B)->ByteReady());
-    mark = int(lines().size());
-    QVERIFY(press(ReadSingleButton));
-    got = linesSince(mark);
-    QCOMPARE(got.filter(QStringLiteral("[RxB]")),
+    QCOMPARE(got.mid(shownFirst.size() + 2).filter(QStringLiteral("[RxB]")),
              (QStringList{rxLine(Side::B, b), rxLine(Side::B, 0xFF)}));
     QVERIFY(!got.contains(TimeoutLine));
     QVERIFY(!target()->isHidden());

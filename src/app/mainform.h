@@ -143,6 +143,9 @@ private:
     bool updateAction(QAction *action);
     void executeAction(QAction *action, void (TMainForm::*command)());
 
+    // Logs every byte waiting on an open line, without counting it.
+    void logWaitingBytes(TApdComPort *port, const QString &format);
+
     void geometryBaselineStep();
     void geometryOriginStep();
 

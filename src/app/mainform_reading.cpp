@@ -38,7 +38,20 @@ private:
     bool m_done = false;
 };
 
+// A beacon that never stops talking must not hold a reading back forever: a
+// drain takes at most one full receive buffer.
+constexpr int MostWaitingBytes = 4096;
+
 } // namespace
+
+void TMainForm::logWaitingBytes(TApdComPort *port, const QString &format)
+{
+    // A closed line is left to the request, which fails on it with its own text.
+    if (!port->Open())
+        return;
+    for (int taken = 0; taken < MostWaitingBytes && port->ByteReady(); ++taken)
+        qvConsole->AddLineFmt(format, {int(port->ReadByte())});
+}
 
 void TMainForm::ReadPosition()
 {
@@ -47,6 +60,14 @@ void TMainForm::ReadPosition()
 
     TBeaconReply replyA;
     TBeaconReply replyB;
+    const QString formatA = QString::fromLatin1(protocol::RxAFormat);
+    const QString formatB = QString::fromLatin1(protocol::RxBFormat);
+
+    // Bytes already waiting answer an earlier request (a reply that missed its
+    // deadline, the tail of a noisy one): shown, but never taken for this
+    // reading's reply, or every reading after would show the one before.
+    logWaitingBytes(ApdComPortA, formatA);
+    logWaitingBytes(ApdComPortB, formatB);
 
     SendCommand(ApdComPortA, QByteArray(protocol::PositionRequest));
     SendCommand(ApdComPortB, QByteArray(protocol::PositionRequest));
@@ -65,8 +86,6 @@ void TMainForm::ReadPosition()
     wakeUp.setTimerType(Qt::PreciseTimer);
     wakeUp.start(m_readingDeadlineMs);
 
-    const QString formatA = QString::fromLatin1(protocol::RxAFormat);
-    const QString formatB = QString::fromLatin1(protocol::RxBFormat);
     for (;;) {
         if (deadline.hasExpired() || (replyA.endSeen() && replyB.endSeen()))
             break;
