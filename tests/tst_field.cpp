@@ -11,6 +11,7 @@
 #include "positioning/positionreadout.h"
 #include "positioning/triangulation.h"
 #include "support/eventloop.h"
+#include "support/filedialogdriver.h"
 #include "support/fsuid.h"
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
@@ -167,6 +168,9 @@ private:
     void rightClick(QWidget *widget, QPoint at);
     bool openMenu(QPoint onTerrain = QPoint(300, 500));
     bool choose(const char *actionName);
+    // Starts the position log from the field's menu, answering its file
+    // dialog with `path` (cancelling it when empty).
+    bool chooseLogFile(const QString &path);
 
     bool openLinkAndSweep();
     bool press(const QString &name);
@@ -259,6 +263,15 @@ bool TestField::choose(const char *actionName)
     QTest::mouseClick(menu(), Qt::LeftButton, {},
                       menu()->actionGeometry(action(actionName)).center());
     return QTest::qWaitFor([this] { return !menu()->isVisible(); });
+}
+
+bool TestField::chooseLogFile(const QString &path)
+{
+    if (!choose("actPositionLog") || !answerFileDialog(QStringLiteral("PositionLogDialog"), path))
+        return false;
+    // The choice is acted upon from the event loop, once the dialog has closed.
+    QCoreApplication::processEvents();
+    return true;
 }
 
 bool TestField::press(const QString &name)
@@ -764,14 +777,7 @@ void TestField::positionLogOfReadings()
     startForm();
     QVERIFY(openLinkAndSweep());
     const QString path = m_dir->filePath(QStringLiteral("positions.csv"));
-    int asked = 0;
-    form->setPositionLogPathAsker([&] {
-        ++asked;
-        return path;
-    });
-
-    QVERIFY(choose("actPositionLog"));
-    QCOMPARE(asked, 1);
+    QVERIFY(chooseLogFile(path));
     QCOMPARE(action("actPositionLog")->text(),
              QStringLiteral("Arrêter l'enregistrement des positions (positions.csv)"));
 
@@ -818,8 +824,7 @@ void TestField::positionLogOfReadings()
     QCOMPARE(fileLines(path), lines);
 
     // Started again on the same file: appended, without a second header.
-    QVERIFY(choose("actPositionLog"));
-    QCOMPARE(asked, 2);
+    QVERIFY(chooseLogFile(path));
     QVERIFY(readOnce());
     const QStringList more = fileLines(path);
     QCOMPARE(more.size(), 5);
@@ -850,8 +855,7 @@ void TestField::logItemNamesTheFile()
     const QString path = m_dir->filePath(relativePath);
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     startForm();
-    form->setPositionLogPathAsker([&] { return path; });
-    QVERIFY(choose("actPositionLog"));
+    QVERIFY(chooseLogFile(path));
     QCOMPARE(action("actPositionLog")->text(),
              QStringLiteral("Arrêter l'enregistrement des positions (%1)").arg(shown));
     form->ShowPosition(byte(100), byte(100));
@@ -879,9 +883,8 @@ void TestField::positionLogRefused()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     const QString path = relativePath.isEmpty() ? QString() : m_dir->filePath(relativePath);
     startForm();
-    form->setPositionLogPathAsker([&] { return path; });
 
-    QVERIFY(choose("actPositionLog"));
+    QVERIFY(chooseLogFile(path));
     QCOMPARE(action("actPositionLog")->text(), StartLogText);
     if (reason.isEmpty()) {
         QVERIFY(boxes->boxes().isEmpty());
@@ -906,8 +909,7 @@ void TestField::positionLogOnAFullDisk()
     writeSettings("[Terrain]\nShowTrail=1\n");
     startForm();
     QVERIFY(openLinkAndSweep());
-    form->setPositionLogPathAsker([] { return QStringLiteral("/dev/full"); });
-    QVERIFY(choose("actPositionLog"));
+    QVERIFY(chooseLogFile(QStringLiteral("/dev/full")));
     QCOMPARE(action("actPositionLog")->text(),
              QStringLiteral("Arrêter l'enregistrement des positions (full)"));
 
@@ -939,8 +941,7 @@ void TestField::onlyCompletedDisplayStepsAreLogged()
 {
     startForm();
     const QString path = m_dir->filePath(QStringLiteral("positions.csv"));
-    form->setPositionLogPathAsker([&] { return path; });
-    QVERIFY(choose("actPositionLog"));
+    QVERIFY(chooseLogFile(path));
 
     form->ShowPosition(byte(100), byte(100));
     const QStringList placed = fileLines(path);

@@ -4,6 +4,7 @@
 #include "base/guard.h"
 #include "console/qvConsole.h"
 #include "link/TApdStatusLight.h"
+#include "support/filedialogdriver.h"
 #include "support/menudriver.h"
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -46,6 +48,7 @@ private Q_SLOTS:
 
     void consoleMenuKeepsItsUsualItems();
     void consoleMenuRecordsIntoOneFile();
+    void consoleRecordingReplacesOnlyWhenConfirmed();
     void consoleRecordingRefused_data();
     void consoleRecordingRefused();
     void consoleMenuClears();
@@ -307,6 +310,18 @@ void TestMainForm::guardShowsTheGeneralBox()
 namespace {
 const QString SaveConsoleItem = QStringLiteral("Enregistrer la console…");
 const QString ClearConsoleItem = QStringLiteral("Effacer la console");
+const QString ConsoleDialog = QStringLiteral("ConsoleFileDialog");
+// Whether a dialog named `name` is up. A dialog comes up at once from the
+// menu's command, so no wait is needed to see that none did.
+bool fileDialogShown(const QString &name)
+{
+    QCoreApplication::processEvents();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        if (window->objectName() == name && window->isVisible())
+            return true;
+    return false;
+}
 QString stopRecordingItem(const QString &file)
 {
     return QStringLiteral("Arrêter l'enregistrement de la console (%1)").arg(file);
@@ -352,20 +367,21 @@ void TestMainForm::consoleMenuRecordsIntoOneFile()
     const QPoint at(10, 10);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("console.txt"));
-    QStringList asked;
-    form->askFileToWrite = [&](const QString &caption, const QString &) {
-        asked.append(caption);
-        return asked.size() == 1 ? QString() : path; // the first time, the operator cancels
-    };
     console->AddLine(QStringLiteral("avant"));
 
+    // The first time, the operator cancels.
     QCOMPARE(pickFromContextMenu(view, at, SaveConsoleItem).constLast(), ClearConsoleItem);
+    QFileDialog *dialog = waitForFileDialog(ConsoleDialog);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Enregistrer la console"));
+    QVERIFY(answerFileDialog(ConsoleDialog, QString()));
+    QCoreApplication::processEvents();
     QVERIFY(!console->Recording());
     QVERIFY(!QFile::exists(path));
 
     pickFromContextMenu(view, at, SaveConsoleItem);
-    QVERIFY(console->Recording());
-    QCOMPARE(asked, QStringList(2, QStringLiteral("Enregistrer la console")));
+    QVERIFY(answerFileDialog(ConsoleDialog, path));
+    QTRY_VERIFY(console->Recording());
     console->AddLine(QStringLiteral("[TxA] ?"));
 
     // From now on the item switches recording off and on into the same file.
@@ -378,12 +394,53 @@ void TestMainForm::consoleMenuRecordsIntoOneFile()
     QVERIFY(console->Recording());
     console->AddLine(QStringLiteral("[RxA] FF"));
 
-    QCOMPARE(asked.size(), 2);
+    QVERIFY(!fileDialogShown(ConsoleDialog));
     QCOMPARE(fileBytes(path), QByteArray("[TxA] ?\r\n[RxA] FF\r\n"));
     QCOMPARE(console->lines(),
              (QStringList{QStringLiteral("avant"), QStringLiteral("[TxA] ?"),
                           QStringLiteral("[RxA] 64"), QStringLiteral("[RxA] FF")}));
     QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestMainForm::consoleRecordingReplacesOnlyWhenConfirmed()
+{
+    auto *console = child<TqvConsole>(QStringLiteral("qvConsole"));
+    QWidget *view = console->viewport();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ancien.txt"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("garder\r\n");
+    }
+    boxes->setDismiss(false);
+
+    // Kept: the default answer.
+    pickFromContextMenu(view, QPoint(10, 10), SaveConsoleItem);
+    QVERIFY(answerFileDialog(ConsoleDialog, path));
+    QTRY_COMPARE(boxes->openBoxes(), 1);
+    QCOMPARE(boxes->boxes().constLast().objectName, QStringLiteral("ReplaceFileBox"));
+    QCOMPARE(boxes->boxes().constLast().text,
+             QStringLiteral("Le fichier ancien.txt existe déjà.\nVoulez-vous le remplacer ?"));
+    boxes->dismissAll();
+    QTRY_COMPARE(boxes->openBoxes(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(!console->Recording());
+    QCOMPARE(fileBytes(path), QByteArray("garder\r\n"));
+
+    // Replaced.
+    pickFromContextMenu(view, QPoint(10, 10), SaveConsoleItem);
+    QVERIFY(answerFileDialog(ConsoleDialog, path));
+    QTRY_COMPARE(boxes->openBoxes(), 1);
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY(box);
+    const QList<QAbstractButton *> buttons = box->buttons();
+    for (QAbstractButton *button : buttons)
+        if (button->text() == QStringLiteral("Remplacer"))
+            button->click();
+    QTRY_VERIFY(console->Recording());
+    console->AddLine(QStringLiteral("nouveau"));
+    QCOMPARE(fileBytes(path), QByteArray("nouveau\r\n"));
 }
 
 void TestMainForm::consoleRecordingRefused_data()
@@ -407,9 +464,9 @@ void TestMainForm::consoleRecordingRefused()
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
     auto *console = child<TqvConsole>(QStringLiteral("qvConsole"));
-    form->askFileToWrite = [&](const QString &, const QString &) { return dir.filePath(leaf); };
 
     pickFromContextMenu(console->viewport(), QPoint(10, 10), SaveConsoleItem);
+    QVERIFY(answerFileDialog(ConsoleDialog, dir.filePath(leaf)));
     QTRY_COMPARE(boxes->boxes().size(), 1);
     QCOMPARE(boxes->boxes().constFirst().objectName, QStringLiteral("GeneralErrorBox"));
     QCOMPARE(boxes->boxes().constFirst().text, message);

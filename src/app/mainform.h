@@ -3,6 +3,9 @@
 
 #include <QMainWindow>
 
+#include <QStringList>
+#include <QVariantList>
+
 #include <functional>
 #include <optional>
 
@@ -108,15 +111,6 @@ public:
     // The reading's wait; the program always waits 2000 ms, tests may shorten it.
     void setReadingDeadlineMs(int ms) { m_readingDeadlineMs = ms; }
 
-    // Asks the operator for a file to write into (caption, file-type filter);
-    // empty when cancelled. A file dialog by default; tests answer in its place.
-    std::function<QString(const QString &caption, const QString &filter)> askFileToWrite;
-
-    // Field extras (mainform_field.cpp). The position log's file is asked for
-    // in a file dialog that appends rather than overwrites; tests answer in
-    // its place, an empty path cancels.
-    void setPositionLogPathAsker(std::function<QString()> ask);
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
@@ -153,6 +147,12 @@ private:
     void buildConsoleMenu();
     void consoleMenuRequested(const QPoint &pos);
     void switchConsoleRecording();
+    // Adds a line to the console; a failing recording switches itself off
+    // and says so once, after the handler (or the reading) is over.
+    void consoleLine(const QString &format, const QVariantList &args = {});
+    void showWhenIdle(const QString &message);
+    void showHeldMessages();
+    QStringList m_heldMessages;
     void buildShortcuts();
     void nameForScreenReaders();
 
@@ -235,5 +235,4 @@ private:
     QAction *actPositionLog = nullptr;
     TTrailOverlay *TrailOverlay = nullptr;
     TPositionLog *PositionLog = nullptr;
-    std::function<QString()> m_askPositionLogPath;
 };

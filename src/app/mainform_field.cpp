@@ -4,6 +4,7 @@
 // context menu the trail of past positions and the position log.
 #include "app/mainform.h"
 
+#include "app/savefiledialog.h"
 #include "base/guard.h"
 #include "positioning/TPositionLog.h"
 #include "positioning/TShape.h"
@@ -15,7 +16,6 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -80,17 +80,6 @@ void TMainForm::buildFieldExtras()
     connect(pnlTerrain, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         guard::run([&] { pmTerrain->popup(pnlTerrain->mapToGlobal(at)); });
     });
-
-    // Lines are appended, so choosing an existing file is no overwrite to confirm.
-    m_askPositionLogPath = [this] {
-        return QFileDialog::getSaveFileName(this, LogDialogCaption, QString(), LogDialogFilter,
-                                            nullptr, QFileDialog::DontConfirmOverwrite);
-    };
-}
-
-void TMainForm::setPositionLogPathAsker(std::function<QString()> ask)
-{
-    m_askPositionLogPath = std::move(ask);
 }
 
 void TMainForm::loadFieldSettings()
@@ -137,11 +126,13 @@ void TMainForm::togglePositionLog()
         stopPositionLog();
         return;
     }
-    const QString path = m_askPositionLogPath ? m_askPositionLogPath() : QString();
-    if (path.isEmpty())
-        return;
-    PositionLog->open(path);
-    actPositionLog->setText(StopLogText.arg(menuText(QFileInfo(path).fileName())));
+    // Lines are appended, so choosing an existing file is no overwrite to confirm.
+    askFileToWrite(this, QStringLiteral("PositionLogDialog"), LogDialogCaption, LogDialogFilter,
+                   ExistingFile::Extend, [this](const QString &path) {
+                       PositionLog->open(path);
+                       actPositionLog->setText(
+                           StopLogText.arg(menuText(QFileInfo(path).fileName())));
+                   });
 }
 
 void TMainForm::stopPositionLog()

@@ -157,7 +157,6 @@ void TMainForm::SendCommand(TApdComPort *port, const QByteArray &text)
 {
     const QString letter = port == ApdComPortA ? QStringLiteral("A") : QStringLiteral("B");
     // Logged first, so the line is there even when the send fails.
-    qvConsole->AddLineFmt(QString::fromLatin1(protocol::TxFormat),
-                          {letter, QString::fromLatin1(text)});
+    consoleLine(QString::fromLatin1(protocol::TxFormat), {letter, QString::fromLatin1(text)});
     port->SendText(text);
 }

@@ -3,13 +3,13 @@
 // at most two seconds while the window keeps handling its messages, then the
 // display step.
 #include "app/mainform.h"
-#include "console/qvConsole.h"
 #include "link/TApdComPort.h"
 #include "link/protocol.h"
 #include "link/replycollector.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -50,7 +50,7 @@ void TMainForm::logWaitingBytes(TApdComPort *port, const QString &format)
     if (!port->Open())
         return;
     for (int taken = 0; taken < MostWaitingBytes && port->ByteReady(); ++taken)
-        qvConsole->AddLineFmt(format, {int(port->ReadByte())});
+        consoleLine(format, {int(port->ReadByte())});
 }
 
 void TMainForm::ReadPosition()
@@ -76,6 +76,12 @@ void TMainForm::ReadPosition()
     FReading = true;
     FStopRequested = false;
     ReadingCleanUp cleanUp(FReading, FStopRequested);
+    // Boxes held back during the wait come up once the reading is over.
+    const auto heldMessages = qScopeGuard([this] {
+        if (!m_heldMessages.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this] { showHeldMessages(); }, Qt::QueuedConnection);
+    });
 
     // A monotonic clock: a change of the wall clock neither shortens nor
     // lengthens the wait.
@@ -92,13 +98,13 @@ void TMainForm::ReadPosition()
         bool tookByte = false;
         if (ApdComPortA->ByteReady()) {
             const quint8 byte = ApdComPortA->ReadByte();
-            qvConsole->AddLineFmt(formatA, {int(byte)});
+            consoleLine(formatA, {int(byte)});
             replyA.take(byte);
             tookByte = true;
         }
         if (ApdComPortB->ByteReady()) {
             const quint8 byte = ApdComPortB->ReadByte();
-            qvConsole->AddLineFmt(formatB, {int(byte)});
+            consoleLine(formatB, {int(byte)});
             replyB.take(byte);
             tookByte = true;
         }
@@ -111,7 +117,7 @@ void TMainForm::ReadPosition()
     }
 
     if (!(replyA.endSeen() && replyB.endSeen()))
-        qvConsole->AddLine(QString::fromLatin1(protocol::TimeoutLine));
+        consoleLine(QString::fromLatin1(protocol::TimeoutLine));
     cleanUp.run();
     ShowPosition(replyA.receivedAngle(), replyB.receivedAngle());
 }

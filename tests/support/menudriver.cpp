@@ -5,12 +5,20 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
+
+namespace {
+// Long enough for a menu to come up on a busy machine.
+constexpr int MenuTimeoutMs = 5000;
+} // namespace
 
 QStringList pickFromContextMenu(QWidget *target, QPoint pos, const QString &item)
 {
     QStringList shown;
-    // The menu runs its own event loop; the pick happens from inside it.
+    bool picked = false;
+    // The pick happens from the event loop once the menu is up, whether the
+    // menu was opened with popup() or runs a loop of its own.
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
@@ -18,6 +26,7 @@ QStringList pickFromContextMenu(QWidget *target, QPoint pos, const QString &item
         if (!menu)
             return;
         poll.stop();
+        picked = true;
         QAction *chosen = nullptr;
         const QList<QAction *> actions = menu->actions();
         for (QAction *action : actions) {
@@ -35,5 +44,7 @@ QStringList pickFromContextMenu(QWidget *target, QPoint pos, const QString &item
     poll.start();
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
     QApplication::sendEvent(target, &event);
+    if (!QTest::qWaitFor([&] { return picked; }, MenuTimeoutMs))
+        poll.stop();
     return shown;
 }

@@ -41,8 +41,8 @@ void ModalCatcher::poll()
             continue;
         m_seen.append(box);
         QObject::connect(box, &QObject::destroyed, this, [this, box] { m_seen.removeAll(box); });
-        m_boxes.append(
-            {box->objectName(), box->windowTitle(), box->text(), static_cast<int>(box->icon())});
+        m_boxes.append({box->objectName(), box->windowTitle(), box->text(),
+                        static_cast<int>(box->icon()), box->textFormat()});
         if (m_dismiss) {
             QPointer<QMessageBox> guarded(box);
             QMetaObject::invokeMethod(

@@ -17,6 +17,7 @@ public:
         QString title;
         QString text;
         int iconKind = 0; // QMessageBox::Icon
+        Qt::TextFormat textFormat = Qt::AutoText;
     };
 
     explicit ModalCatcher(QObject *parent = nullptr);

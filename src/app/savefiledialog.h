@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// How a save dialog treats a file that already exists.
+enum class ExistingFile {
+    Replace, // the caller truncates it: the operator confirms first
+    Extend,  // the caller appends to it: nothing to confirm
+};
+
+// Asks for a file to write into without an event loop of its own, so that a
+// reading in progress goes on reading while the dialog is up: the dialog
+// opens window-modal and returns at once; `chosen` runs in the guard once the
+// operator has picked a file (and confirmed replacing it). Cancelling runs
+// nothing. The dialog carries `objectName` for tests and screen readers.
+void askFileToWrite(QWidget *parent, const QString &objectName, const QString &caption,
+                    const QString &filter, ExistingFile existing,
+                    std::function<void(const QString &path)> chosen);
