@@ -57,6 +57,8 @@ private Q_SLOTS:
     void maximisedRoundTrip();
     void restoredOuterSize_data();
     void restoredOuterSize();
+    void unusableStoredSize_data();
+    void unusableStoredSize();
     void unreadableValue_data();
     void unreadableValue();
     void refusedWrites();
@@ -370,6 +372,58 @@ void TestPersistence::restoredOuterSize()
                                                   {minimum, QSize(1920, 1080)}, QSize(660, 698));
     QCOMPARE(size.outer, outer);
     QCOMPARE(size.fitted, fitted);
+}
+
+void TestPersistence::unusableStoredSize_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<QPoint>("topLeft"); // when not centred
+
+    QTest::newRow("inverted")
+        << QByteArray("[MainForm]\nSaved=1\nLeft=300\nTop=40\nRight=100\nBottom=500\n") << false
+        << QPoint(300, 40);
+    QTest::newRow("empty") << QByteArray(
+                                  "[MainForm]\nSaved=1\nLeft=30\nTop=40\nRight=30\nBottom=40\n")
+                           << false << QPoint(30, 40);
+    QTest::newRow("huge")
+        << QByteArray("[MainForm]\nSaved=1\nLeft=30\nTop=40\nRight=100030\nBottom=100040\n")
+        << false << QPoint(30, 40);
+    QTest::newRow("32-bit extremes, corner on no screen")
+        << QByteArray("[MainForm]\nSaved=1\nLeft=-2147483648\nTop=-2147483648\n"
+                      "Right=2147483647\nBottom=2147483647\n")
+        << false << QPoint(0, 0);
+    QTest::newRow("huge, not saved")
+        << QByteArray("[MainForm]\nLeft=30\nTop=40\nRight=100030\nBottom=100040\n") << true
+        << QPoint();
+}
+
+// A hand-edited or damaged file: the window opens at its designed size and
+// closing stores that size, not the damage.
+void TestPersistence::unusableStoredSize()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, centred);
+    QFETCH(QPoint, topLeft);
+
+    writeFile(file);
+    startForm();
+    QTRY_COMPARE(form->frameGeometry().size(), QSize(660, 698));
+    if (centred)
+        QTRY_COMPARE(form->frameGeometry().center(), screenCentre());
+    else
+        QTRY_COMPARE(form->frameGeometry().topLeft(), topLeft);
+    const QRect frame = form->frameGeometry();
+    form->close();
+    form.reset();
+
+    QVERIFY(boxes->boxes().isEmpty());
+    QSettings stored = userSettings();
+    stored.beginGroup(QStringLiteral("MainForm"));
+    QCOMPARE(stored.value("Left").toString(), QString::number(frame.left()));
+    QCOMPARE(stored.value("Top").toString(), QString::number(frame.top()));
+    QCOMPARE(stored.value("Right").toString(), QString::number(frame.left() + 660));
+    QCOMPARE(stored.value("Bottom").toString(), QString::number(frame.top() + 698));
 }
 
 void TestPersistence::unreadableValue_data()
