@@ -3,6 +3,7 @@
 // placement it reads and stores, and what it does when the store fails, with
 // a real settings file under a scratch user configuration folder.
 #include "app/mainform.h"
+#include "settings/restoredsize.h"
 #include "support/fsuid.h"
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -53,6 +55,10 @@ private Q_SLOTS:
     void placementRestored_data();
     void placementRestored();
     void maximisedRoundTrip();
+    void restoredOuterSize_data();
+    void restoredOuterSize();
+    void unusableStoredSize_data();
+    void unusableStoredSize();
     void unreadableValue_data();
     void unreadableValue();
     void refusedWrites();
@@ -286,6 +292,138 @@ void TestPersistence::maximisedRoundTrip()
     QTRY_COMPARE(form->frameGeometry(), normal);
     QCOMPARE(form->size(), QSize(600, 620));
     QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestPersistence::restoredOuterSize_data()
+{
+    QTest::addColumn<qint64>("left");
+    QTest::addColumn<qint64>("top");
+    QTest::addColumn<qint64>("right");
+    QTest::addColumn<qint64>("bottom");
+    QTest::addColumn<Qt::Orientations>("stored");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<Qt::Orientations>("fitted");
+
+    constexpr qint64 Min = std::numeric_limits<qint32>::min();
+    constexpr qint64 Max = std::numeric_limits<qint32>::max();
+    const Qt::Orientations both = Qt::Horizontal | Qt::Vertical;
+    const Qt::Orientations none;
+    const QSize design(660, 698);
+    const QSize minimum(120, 90);
+
+    QTest::newRow("usable, kept") << 30LL << 40LL << 730LL << 640LL << both << minimum
+                                  << QSize(700, 600) << both;
+    QTest::newRow("inverted width")
+        << 300LL << 40LL << 100LL << 640LL << both << minimum << design << both;
+    QTest::newRow("inverted height")
+        << 30LL << 640LL << 730LL << 40LL << both << minimum << design << both;
+    QTest::newRow("empty width") << 30LL << 40LL << 30LL << 640LL << both << minimum << design
+                                 << both;
+    QTest::newRow("empty height") << 30LL << 40LL << 730LL << 40LL << both << minimum << design
+                                  << both;
+    QTest::newRow("empty, no minimum known")
+        << 30LL << 40LL << 30LL << 40LL << both << QSize(0, 0) << design << both;
+    QTest::newRow("at the minimum")
+        << 30LL << 40LL << 150LL << 130LL << both << minimum << QSize(120, 90) << both;
+    QTest::newRow("one short of the minimum width")
+        << 30LL << 40LL << 149LL << 130LL << both << minimum << design << both;
+    QTest::newRow("one short of the minimum height")
+        << 30LL << 40LL << 150LL << 129LL << both << minimum << design << both;
+    QTest::newRow("at the screens' area")
+        << 0LL << 0LL << 1920LL << 1080LL << both << minimum << QSize(1920, 1080) << both;
+    QTest::newRow("one wider than the screens' area")
+        << 0LL << 0LL << 1921LL << 1080LL << both << minimum << design << both;
+    QTest::newRow("one taller than the screens' area")
+        << 0LL << 0LL << 1920LL << 1081LL << both << minimum << design << both;
+    QTest::newRow("width of 100000")
+        << 30LL << 40LL << 100030LL << 640LL << both << minimum << design << both;
+    QTest::newRow("height of 100000")
+        << 30LL << 40LL << 730LL << 100040LL << both << minimum << design << both;
+    QTest::newRow("32-bit extremes")
+        << Min << Min << Max << Max << both << minimum << design << both;
+    QTest::newRow("32-bit extremes inverted")
+        << Max << Max << Min << Min << both << minimum << design << both;
+    QTest::newRow("usable size at the 32-bit ends")
+        << Max - 700 << Min << Max << Min + 600 << both << minimum << QSize(700, 600) << both;
+    // The window's own extent stands, even beyond the screens.
+    QTest::newRow("own extents") << 30LL << 40LL << 2030LL << 2040LL << none << minimum
+                                 << QSize(2000, 2000) << none;
+    QTest::newRow("own width, stored height kept")
+        << 30LL << 40LL << 682LL << 640LL << Qt::Orientations(Qt::Vertical) << minimum
+        << QSize(652, 600) << Qt::Orientations(Qt::Vertical);
+    QTest::newRow("own width, stored height inverted")
+        << 30LL << 640LL << 682LL << 40LL << Qt::Orientations(Qt::Vertical) << minimum << design
+        << both;
+}
+
+void TestPersistence::restoredOuterSize()
+{
+    QFETCH(qint64, left);
+    QFETCH(qint64, top);
+    QFETCH(qint64, right);
+    QFETCH(qint64, bottom);
+    QFETCH(Qt::Orientations, stored);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, outer);
+    QFETCH(Qt::Orientations, fitted);
+
+    const RestoredSize size = ::restoredOuterSize({left, top, right, bottom}, stored,
+                                                  {minimum, QSize(1920, 1080)}, QSize(660, 698));
+    QCOMPARE(size.outer, outer);
+    QCOMPARE(size.fitted, fitted);
+}
+
+void TestPersistence::unusableStoredSize_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<QPoint>("topLeft"); // when not centred
+
+    QTest::newRow("inverted")
+        << QByteArray("[MainForm]\nSaved=1\nLeft=300\nTop=40\nRight=100\nBottom=500\n") << false
+        << QPoint(300, 40);
+    QTest::newRow("empty") << QByteArray(
+                                  "[MainForm]\nSaved=1\nLeft=30\nTop=40\nRight=30\nBottom=40\n")
+                           << false << QPoint(30, 40);
+    QTest::newRow("huge")
+        << QByteArray("[MainForm]\nSaved=1\nLeft=30\nTop=40\nRight=100030\nBottom=100040\n")
+        << false << QPoint(30, 40);
+    QTest::newRow("32-bit extremes, corner on no screen")
+        << QByteArray("[MainForm]\nSaved=1\nLeft=-2147483648\nTop=-2147483648\n"
+                      "Right=2147483647\nBottom=2147483647\n")
+        << false << QPoint(0, 0);
+    QTest::newRow("huge, not saved")
+        << QByteArray("[MainForm]\nLeft=30\nTop=40\nRight=100030\nBottom=100040\n") << true
+        << QPoint();
+}
+
+// A hand-edited or damaged file: the window opens at its designed size and
+// closing stores that size, not the damage.
+void TestPersistence::unusableStoredSize()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, centred);
+    QFETCH(QPoint, topLeft);
+
+    writeFile(file);
+    startForm();
+    QTRY_COMPARE(form->frameGeometry().size(), QSize(660, 698));
+    if (centred)
+        QTRY_COMPARE(form->frameGeometry().center(), screenCentre());
+    else
+        QTRY_COMPARE(form->frameGeometry().topLeft(), topLeft);
+    const QRect frame = form->frameGeometry();
+    form->close();
+    form.reset();
+
+    QVERIFY(boxes->boxes().isEmpty());
+    QSettings stored = userSettings();
+    stored.beginGroup(QStringLiteral("MainForm"));
+    QCOMPARE(stored.value("Left").toString(), QString::number(frame.left()));
+    QCOMPARE(stored.value("Top").toString(), QString::number(frame.top()));
+    QCOMPARE(stored.value("Right").toString(), QString::number(frame.left() + 660));
+    QCOMPARE(stored.value("Bottom").toString(), QString::number(frame.top() + 698));
 }
 
 void TestPersistence::unreadableValue_data()

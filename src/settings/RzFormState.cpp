@@ -5,30 +5,38 @@
 
 #include "settings/RzRegIniFile.h"
 #include "settings/outersizefit.h"
+#include "settings/restoredsize.h"
 #include "settings/settingsnames.h"
 
 #include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 
-#include <algorithm>
 #include <optional>
 
 using namespace settingsnames;
 
 namespace {
 
-// Stored edges may be anything a file holds; sums of them stay in 64 bits and
-// are brought back to what a window can take.
-int windowExtent(qint64 value)
+// From the window's smallest usable size, frame included as far as it is
+// known yet, to the area of all the screens together: a window its user
+// stretched across two monitors comes back as it was left.
+OuterSizeBounds windowSizeBounds(const QWidget *window, const QMargins &margins)
 {
-    return static_cast<int>(std::clamp<qint64>(value, 0, QWIDGETSIZE_MAX));
+    const QSize minimumClient = window->minimumSize().expandedTo(window->minimumSizeHint());
+    QRect screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens |= screen->availableGeometry();
+    const QSize maximum =
+        screens.isEmpty() ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : screens.size();
+    return {minimumClient.grownBy(margins), maximum};
 }
 
 } // namespace
 
-TRzFormState::TRzFormState(TRzRegIniFile &store, QString section)
-    : m_store(store), m_section(std::move(section))
+TRzFormState::TRzFormState(TRzRegIniFile &store, QString section, QSize designOuter)
+    : m_store(store), m_section(std::move(section)), m_designOuter(designOuter)
 {}
 
 bool TRzFormState::CheckSaved()
@@ -55,31 +63,34 @@ void TRzFormState::RestoreState(QWidget *window)
     const qint64 top = readStored(KeyTop).value_or(current.top());
     const std::optional<qint32> storedRight = readStored(KeyRight);
     const std::optional<qint32> storedBottom = readStored(KeyBottom);
-    const qint64 right = storedRight.value_or(saturatedInt32(left + current.width()));
-    const qint64 bottom = storedBottom.value_or(saturatedInt32(top + current.height()));
+    // Without a stored far edge the window keeps its own extent.
+    const StoredEdges edges{left, top, storedRight ? *storedRight : left + current.width(),
+                            storedBottom ? *storedBottom : top + current.height()};
+    Qt::Orientations stored;
+    if (storedRight)
+        stored |= Qt::Horizontal;
+    if (storedBottom)
+        stored |= Qt::Vertical;
+
+    const QMargins margins = OuterSizeFit::frameMargins(window);
+    const RestoredSize size =
+        restoredOuterSize(edges, stored, windowSizeBounds(window, margins), m_designOuter);
 
     // A top-left corner on no screen (a monitor since removed) would leave the
     // window out of reach.
     QPoint topLeft(saturatedInt32(left), saturatedInt32(top));
     if (!QGuiApplication::screenAt(topLeft))
         topLeft = QPoint(0, 0);
-    const QRect outer(topLeft, QSize(windowExtent(right - left), windowExtent(bottom - top)));
+    const QRect outer(topLeft, size.outer);
 
     // move() places the frame's corner, also before the frame is known. The
     // client gets the outer size less the margins known now; the watcher
-    // corrects a stored extent once the real margins are known.
-    const QMargins margins = OuterSizeFit::frameMargins(window);
+    // corrects a fitted extent once the real margins are known.
     delete m_fit;
     window->move(outer.topLeft());
-    window->resize(outer.width() - margins.left() - margins.right(),
-                   outer.height() - margins.top() - margins.bottom());
-    Qt::Orientations fitted;
-    if (storedRight)
-        fitted |= Qt::Horizontal;
-    if (storedBottom)
-        fitted |= Qt::Vertical;
-    if (fitted)
-        m_fit = new OuterSizeFit(window, outer, margins, fitted);
+    window->resize(outer.size().shrunkBy(margins));
+    if (size.fitted)
+        m_fit = new OuterSizeFit(window, outer, margins, size.fitted);
 
     if (m_store.ReadFlag(m_section, KeyMaximized, false))
         window->setWindowState(window->windowState() | Qt::WindowMaximized);

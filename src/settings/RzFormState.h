@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -12,11 +13,17 @@ class QWidget;
 class TRzRegIniFile;
 class OuterSizeFit;
 
+// The main window's outer size as designed, frame included.
+inline constexpr QSize MainFormDesignSize(660, 698);
+
 // Keeps the main window's placement in the settings store, section "MainForm".
 class TRzFormState
 {
 public:
-    explicit TRzFormState(TRzRegIniFile &store, QString section = QStringLiteral("MainForm"));
+    // designOuter: the outer size the window gets when the stored one is a
+    // size no window can take.
+    explicit TRzFormState(TRzRegIniFile &store, QString section = QStringLiteral("MainForm"),
+                          QSize designOuter = MainFormDesignSize);
 
     // Creation: true when a placement has been saved ("Saved"). Raises EStoreError.
     bool CheckSaved();
@@ -37,6 +44,7 @@ private:
 
     TRzRegIniFile &m_store;
     QString m_section;
+    QSize m_designOuter;
     // Set while a restored size waits for the window's frame to be known.
     QPointer<OuterSizeFit> m_fit;
     std::optional<QMargins> m_normalFrame;
