@@ -386,6 +386,10 @@ void TestPersistence::unusableStoredSize_data()
     QTest::newRow("empty") << QByteArray(
                                   "[MainForm]\nSaved=1\nLeft=30\nTop=40\nRight=30\nBottom=40\n")
                            << false << QPoint(30, 40);
+    // Too short to reach the commands' buttons.
+    QTest::newRow("too small")
+        << QByteArray("[MainForm]\nSaved=1\nLeft=30\nTop=40\nRight=330\nBottom=240\n") << false
+        << QPoint(30, 40);
     QTest::newRow("huge")
         << QByteArray("[MainForm]\nSaved=1\nLeft=30\nTop=40\nRight=100030\nBottom=100040\n")
         << false << QPoint(30, 40);

@@ -45,6 +45,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildDeviceMenus();
     RzRegIniFile = new TRzRegIniFile;
     RzFormState = new TRzFormState(*RzRegIniFile, name(settingsnames::SectionMainForm));
+    RzFormState->setUsableClientSize(usableClientSize());
     resize(ClientWidth, ClientHeight);
     move(DesignLeft, DesignTop);
 }

@@ -117,6 +117,8 @@ protected:
 
 private:
     void buildLayout();
+    // The smallest client area at which every command can still be reached.
+    static QSize usableClientSize();
     void buildTerrain(QWidget *parent);
     void buildControlColumn(QWidget *parent);
     void buildCommunicationsGroup(QGroupBox *group);

@@ -140,6 +140,13 @@ void TMainForm::buildLayout()
     setCentralWidget(client);
 }
 
+QSize TMainForm::usableClientSize()
+{
+    // The whole control column, its two groups of controls and the status bar.
+    return {ColumnWidth,
+            2 * ColumnBorder + CommunicationsHeight + CommandsHeight + TRzStatusBar::BarHeight};
+}
+
 void TMainForm::buildTerrain(QWidget *parent)
 {
     pnlTerrain = new TTerrainPanel(parent);

@@ -19,12 +19,14 @@ using namespace settingsnames;
 
 namespace {
 
-// From the window's smallest usable size, frame included as far as it is
+// From the window's smallest usable size (its own minimum or the one it was
+// given), frame included as far as it is
 // known yet, to the area of all the screens together: a window its user
 // stretched across two monitors comes back as it was left.
-OuterSizeBounds windowSizeBounds(const QWidget *window, const QMargins &margins)
+OuterSizeBounds windowSizeBounds(const QWidget *window, QSize usableClient, const QMargins &margins)
 {
-    const QSize minimumClient = window->minimumSize().expandedTo(window->minimumSizeHint());
+    const QSize minimumClient =
+        window->minimumSize().expandedTo(window->minimumSizeHint()).expandedTo(usableClient);
     QRect screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens |= screen->availableGeometry();
@@ -73,8 +75,8 @@ void TRzFormState::RestoreState(QWidget *window)
         stored |= Qt::Vertical;
 
     const QMargins margins = OuterSizeFit::frameMargins(window);
-    const RestoredSize size =
-        restoredOuterSize(edges, stored, windowSizeBounds(window, margins), m_designOuter);
+    const RestoredSize size = restoredOuterSize(
+        edges, stored, windowSizeBounds(window, m_usableClient, margins), m_designOuter);
 
     // A top-left corner on no screen (a monitor since removed) would leave the
     // window out of reach.

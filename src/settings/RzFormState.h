@@ -25,6 +25,11 @@ public:
     explicit TRzFormState(TRzRegIniFile &store, QString section = QStringLiteral("MainForm"),
                           QSize designOuter = MainFormDesignSize);
 
+    // The smallest client area the window can be used at; a stored size
+    // below it (frame added) counts as one no window can take. The window
+    // itself keeps no minimum: the operator may still make it smaller.
+    void setUsableClientSize(QSize size) { m_usableClient = size; }
+
     // Creation: true when a placement has been saved ("Saved"). Raises EStoreError.
     bool CheckSaved();
     // Showing: applies the stored normal rectangle and maximised state to the
@@ -45,6 +50,7 @@ private:
     TRzRegIniFile &m_store;
     QString m_section;
     QSize m_designOuter;
+    QSize m_usableClient;
     // Set while a restored size waits for the window's frame to be known.
     QPointer<OuterSizeFit> m_fit;
     std::optional<QMargins> m_normalFrame;

@@ -7,7 +7,6 @@
 #include <QSizeGrip>
 
 namespace {
-constexpr int BarHeight = 19;
 constexpr int VersionPaneWidth = 100;
 constexpr int GripPaneWidth = 20;
 constexpr int VersionGap = 4;

@@ -26,6 +26,8 @@ class TRzStatusBar : public QWidget
     Q_OBJECT
 
 public:
+    static constexpr int BarHeight = 19;
+
     explicit TRzStatusBar(const QString &versionText, QWidget *parent = nullptr);
 
     QLabel *StatusPane() const { return m_statusPane; }
