@@ -14,7 +14,6 @@
 #include "benchsupport.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
-#include "link/devicemap.h"
 #include "link/protocol.h"
 #include "virtualbeacon.h"
 
@@ -145,16 +144,21 @@ void waitUntil(const BoxWatch &boxes, const std::function<bool()> &done, const c
 // and 8 lead to these beacons.
 void pointLinesAt(const QString &deviceA, const QString &deviceB)
 {
-    if (devicePathFor(LineNumberA) == deviceA && devicePathFor(LineNumberB) == deviceB)
-        return;
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QV"),
                        QStringLiteral("Orvela"));
+    const auto pointed = [&settings, &deviceA, &deviceB] {
+        return settings.value(QStringLiteral("ports/COM%1").arg(LineNumberA)).toString() ==
+                   deviceA &&
+               settings.value(QStringLiteral("ports/COM%1").arg(LineNumberB)).toString() == deviceB;
+    };
+    if (pointed())
+        return;
     settings.setValue(QStringLiteral("ports/COM%1").arg(LineNumberA), deviceA);
     settings.setValue(QStringLiteral("ports/COM%1").arg(LineNumberB), deviceB);
     settings.setValue(QStringLiteral("parms/BeaconAComPort"), LineNumberA);
     settings.setValue(QStringLiteral("parms/BeaconBComPort"), LineNumberB);
     settings.sync();
-    if (devicePathFor(LineNumberA) != deviceA || devicePathFor(LineNumberB) != deviceB)
+    if (!pointed())
         throw BenchFailure("cannot point lines 7 and 8 at the beacons");
 }
 

@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <algorithm>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void lineTexts();
     void toolTip_data();
     void toolTip();
+    void outsideText_data();
+    void outsideText();
 
 private:
     QTemporaryDir m_files;
@@ -222,6 +225,40 @@ void TestDeviceMenuEntries::toolTip()
     QCOMPARE(deviceToolTip(path), toolTip);
 }
 
+void TestDeviceMenuEntries::outsideText_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("plain path") << "/dev/ttyUSB0";
+    QTest::newRow("ampersand") << "/dev/AT&T";
+    QTest::newRow("two ampersands") << "/dev/a&&b";
+    QTest::newRow("markup") << "<b>x</b>";
+    QTest::newRow("markup after a path") << "/dev/ttyUSB0 — <b>FTDI</b> & co";
+    QTest::newRow("entity") << "&lt;b&gt;";
+    QTest::newRow("spaces kept") << "<i>a  b</i>";
+}
+
+void TestDeviceMenuEntries::outsideText()
+{
+    QFETCH(QString, text);
+
+    // A menu shows "&&" as "&" and takes a lone "&" as a shortcut marker.
+    const QString item = menuItemText(text);
+    QCOMPARE(QKeySequence::mnemonic(item), QKeySequence());
+    QCOMPARE(QString(item).replace(QStringLiteral("&&"), QStringLiteral("&")), text);
+
+    // A tooltip is read as rich text exactly when Qt::mightBeRichText says so.
+    const QString tip = plainToolTip(text);
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QCOMPARE(shown.toPlainText(), text);
+    if (!Qt::mightBeRichText(text))
+        QCOMPARE(tip, text);
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -252,7 +289,8 @@ private:
         const auto widgets = QApplication::topLevelWidgets();
         for (QWidget *w : widgets) {
             auto *dialog = qobject_cast<QInputDialog *>(w);
-            if (!dialog || !dialog->isVisible() || m_answered.contains(dialog))
+            if (!dialog || dialog->objectName() != QLatin1String("OtherDeviceDialog") ||
+                !dialog->isVisible() || m_answered.contains(dialog))
                 continue;
             m_answered << dialog;
             ++asked;
@@ -285,6 +323,12 @@ QString storedDevice(int lineNumber)
     return userSettings().value(QStringLiteral("ports/COM%1").arg(lineNumber)).toString();
 }
 
+// The device the line opens: the stored one, or the line's default.
+QString currentDevice(int lineNumber)
+{
+    return devicePathFor(lineNumber, storedDevice(lineNumber));
+}
+
 bool deviceStored(int lineNumber)
 {
     return userSettings().contains(QStringLiteral("ports/COM%1").arg(lineNumber));
@@ -315,6 +359,8 @@ private Q_SLOTS:
     void chosenDeviceIsWrittenAndOpened();
     void otherDeviceLeftUnanswered_data();
     void otherDeviceLeftUnanswered();
+    void otherDeviceQuestionKeepsTheLoopGoing();
+    void outsideTextShowsAsText();
     void defaultItemRemovesTheEntry();
     void missingDeviceInTheTooltip();
     void noMenuWhileTheLinkIsOpen_data();
@@ -498,7 +544,7 @@ void TestDeviceMenuWindow::menuListsDevices()
     const QString missing = m_scratch.filePath(QStringLiteral("no-such-device"));
     const QStringList namedOnly{missing, m_beacons->a().devicePath(), m_beacons->b().devicePath()};
 
-    const QString current = devicePathFor(lineNumber);
+    const QString current = currentDevice(lineNumber);
     QStringList paths;
     QStringList checked;
     for (QAction *item : deviceItems(menu)) {
@@ -587,7 +633,7 @@ void TestDeviceMenuWindow::chosenDeviceIsWrittenAndOpened()
 
     const bool isA = spin == QLatin1String("edComA");
     const QString device = isA ? m_beacons->a().devicePath() : m_beacons->b().devicePath();
-    const QString previous = devicePathFor(lineNumber);
+    const QString previous = currentDevice(lineNumber);
     startForm();
     edit(spin)->setValue(lineNumber);
     QCOMPARE(edit(spin)->toolTip(), shownToolTip(previous));
@@ -606,7 +652,7 @@ void TestDeviceMenuWindow::chosenDeviceIsWrittenAndOpened()
         // Blanks around a typed path are no part of it.
         DeviceQuestionAnswerer answerer(QStringLiteral("  ") + device + QStringLiteral(" "), true);
         choose(menu, itemOf(menu, OtherDeviceText));
-        QCOMPARE(answerer.asked, 1);
+        QTRY_COMPARE(answerer.asked, 1);
         QCOMPARE(answerer.title, QStringLiteral("Démonstration balises laser"));
         QCOMPARE(answerer.prompt, QStringLiteral("Périphérique de la ligne %1 :").arg(lineNumber));
         QCOMPARE(answerer.offered, previous);
@@ -647,10 +693,102 @@ void TestDeviceMenuWindow::otherDeviceLeftUnanswered()
     QVERIFY(menu);
     DeviceQuestionAnswerer answerer(answer, confirm);
     choose(menu, itemOf(menu, OtherDeviceText));
-    QCOMPARE(answerer.asked, 1);
+    QTRY_COMPARE(answerer.asked, 1);
     QCOMPARE(answerer.offered, m_beacons->a().devicePath());
     QCOMPARE(storedDevice(7), m_beacons->a().devicePath());
     QCOMPARE(spin->toolTip(), m_beacons->a().devicePath());
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestDeviceMenuWindow::otherDeviceQuestionKeepsTheLoopGoing()
+{
+    startForm();
+    QSpinBox *spin = edit(QStringLiteral("edComA"));
+    QMenu *menu = rightClick(spin);
+    QVERIFY(menu);
+    QAction *other = itemOf(menu, OtherDeviceText);
+    QVERIFY(other);
+
+    // A timer that fires while the item's handler still runs means a loop of
+    // its own; it ends that loop so that the test goes on to fail.
+    bool handlerRunning = false;
+    bool firedInside = false;
+    bool fired = false;
+    QTimer::singleShot(0, this, [&] {
+        fired = true;
+        firedInside = handlerRunning;
+        if (!handlerRunning)
+            return;
+        const auto widgets = QApplication::topLevelWidgets();
+        for (QWidget *w : widgets)
+            if (auto *dialog = qobject_cast<QInputDialog *>(w))
+                dialog->reject();
+    });
+    handlerRunning = true;
+    other->trigger();
+    handlerRunning = false;
+    menu->close();
+
+    auto *dialog = form->findChild<QInputDialog *>(QStringLiteral("OtherDeviceDialog"));
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QTRY_VERIFY(fired);
+    QVERIFY(!firedInside);
+    QVERIFY(dialog->isVisible());
+
+    // Answered later, from the event loop.
+    dialog->setTextValue(m_beacons->b().devicePath());
+    dialog->accept();
+    QCOMPARE(storedDevice(7), m_beacons->b().devicePath());
+    QCOMPARE(spin->toolTip(), m_beacons->b().devicePath());
+    QTRY_COMPARE(form->findChild<QInputDialog *>(QStringLiteral("OtherDeviceDialog")), nullptr);
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestDeviceMenuWindow::outsideTextShowsAsText()
+{
+    const QString odd = m_scratch.filePath(QStringLiteral("AT&T <b>x</b>"));
+    userSettings().setValue(QStringLiteral("ports/COM4"), odd);
+    startForm();
+    QSpinBox *spin = edit(QStringLiteral("edComA"));
+    spin->setValue(4);
+
+    // Shown as Qt shows a tooltip: rich text when it might be.
+    const QString tip = spin->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QCOMPARE(shown.toPlainText(), odd + QStringLiteral(" — absent"));
+
+    QMenu *menu = rightClick(spin);
+    QVERIFY(menu);
+    QAction *item = nullptr;
+    for (QAction *candidate : deviceItems(menu))
+        if (candidate->data().toString() == odd)
+            item = candidate;
+    QVERIFY(item);
+    QVERIFY(item->isChecked());
+    // A menu shows "&&" as "&"; a lone "&" would mark a shortcut and vanish.
+    QCOMPARE(QKeySequence::mnemonic(item->text()), QKeySequence());
+    QCOMPARE(QString(item->text()).replace(QStringLiteral("&&"), QStringLiteral("&")), odd);
+
+    menu->close();
+
+    // Chosen for another line, the path is written as it is.
+    QSpinBox *other = edit(QStringLiteral("edComB"));
+    other->setValue(6);
+    menu = rightClick(other);
+    QVERIFY(menu);
+    item = nullptr;
+    for (QAction *candidate : deviceItems(menu))
+        if (candidate->data().toString() == odd)
+            item = candidate;
+    QVERIFY(item);
+    choose(menu, item);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(storedDevice(6), odd);
     QVERIFY(boxes->boxes().isEmpty());
 }
 
@@ -698,6 +836,7 @@ void TestDeviceMenuWindow::missingDeviceInTheTooltip()
     QVERIFY(menu);
     DeviceQuestionAnswerer answerer(typed, true);
     choose(menu, itemOf(menu, OtherDeviceText));
+    QTRY_COMPARE(answerer.asked, 1);
     QCOMPARE(storedDevice(5), typed);
     QCOMPARE(spin->toolTip(), typed + QStringLiteral(" — absent"));
 }
@@ -767,6 +906,7 @@ void TestDeviceMenuWindow::choiceRefusedOnceTheLinkOpened()
     menu->close();
 
     QCOMPARE(answerer.asked, 0);
+    QCOMPARE(form->findChild<QInputDialog *>(QStringLiteral("OtherDeviceDialog")), nullptr);
     QCOMPARE(storedDevice(7), m_beacons->a().devicePath());
     QCOMPARE(spin->toolTip(), m_beacons->a().devicePath());
     QCOMPARE(openedDevice("ApdComPortA"), m_beacons->a().devicePath());
@@ -818,7 +958,7 @@ void TestDeviceMenuWindow::refusedWriteShowsTheGeneralErrorBox()
     QFile file(QDir(m_folder).filePath(QStringLiteral("Orvela.conf")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), fileBefore);
-    QCOMPARE(devicePathFor(7), m_beacons->a().devicePath());
+    QCOMPARE(currentDevice(7), m_beacons->a().devicePath());
 }
 
 int main(int argc, char **argv)

@@ -9,6 +9,7 @@
 #include "link/TApdStatusLight.h"
 #include "support/lineholder.h"
 #include "support/modalcatcher.h"
+#include "support/refusedwrites.h"
 #include "support/testenv.h"
 #include "virtualbeacon.h"
 
@@ -21,6 +22,7 @@
 #include <QSerialPort>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void lostDevice();
     void closingTheWindowClosesTheLinkFirst();
     void spinEditTooltipsShowDevices();
+    void handEditedDeviceIsReadAsWritten();
 
 private:
     template <typename T = QWidget>
@@ -113,11 +116,14 @@ private:
     std::unique_ptr<VirtualBeaconPair> m_beacons;
     std::unique_ptr<TMainForm> form;
     ModalCatcher *boxes = nullptr;
+    QString m_configHome;
+    QTemporaryDir m_files;
 };
 
 void TestLink::initTestCase()
 {
-    useTemporaryConfigHome();
+    m_configHome = useTemporaryConfigHome();
+    QVERIFY(m_files.isValid());
     TMainForm::initialiseApplication(*qApp);
 }
 
@@ -181,6 +187,9 @@ void TestLink::refusedActivation_data()
     QTest::addColumn<bool>("lineAOpenDuringBox");
 
     QTest::newRow("same port") << "same port" << SamePortText << false;
+    QTest::newRow("two numbers, one device") << "same device" << SamePortText << false;
+    QTest::newRow("two numbers, a device and a link to it")
+        << "linked device" << SamePortText << false;
     QTest::newRow("line A missing")
         << "A missing"
         << QStringLiteral("Erreur ouverture port balise A\rCause : ie_BadId - Specified comport "
@@ -201,6 +210,13 @@ void TestLink::refusedActivation()
     std::unique_ptr<LineHolder> holder;
     if (cause == QLatin1String("same port")) {
         edComB()->setValue(LineA);
+    } else if (cause == QLatin1String("same device")) {
+        pointLine(LineB, m_beacons->a().devicePath());
+    } else if (cause == QLatin1String("linked device")) {
+        const QString link = m_files.filePath(QStringLiteral("beacon-a"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(m_beacons->a().devicePath(), link));
+        pointLine(LineB, link);
     } else if (cause == QLatin1String("A missing")) {
         pointLine(LineA, QDir::temp().filePath(QStringLiteral("orvela-no-such-device")));
     } else {
@@ -349,19 +365,31 @@ void TestLink::commandOnClosedLine()
 void TestLink::lostDevice_data()
 {
     QTest::addColumn<QString>("letter");
-    QTest::newRow("A") << "A";
-    QTest::newRow("B") << "B";
+    QTest::addColumn<bool>("writesRefused");
+    QTest::newRow("A unplugged") << "A" << false;
+    QTest::newRow("B unplugged") << "B" << false;
+    // The line still reads; only a command finds the device refusing bytes.
+    QTest::newRow("A refuses bytes") << "A" << true;
+    QTest::newRow("B refuses bytes") << "B" << true;
 }
 
 void TestLink::lostDevice()
 {
     QFETCH(QString, letter);
+    QFETCH(bool, writesRefused);
     activate();
     QSignalSpy errorsA(serial("A"), &QSerialPort::errorOccurred);
     QSignalSpy errorsB(serial("B"), &QSerialPort::errorOccurred);
 
-    m_beacons->beacon(letter == QLatin1String("A") ? beacons::Side::A : beacons::Side::B)
-        .closeLine();
+    auto &beacon =
+        m_beacons->beacon(letter == QLatin1String("A") ? beacons::Side::A : beacons::Side::B);
+    if (writesRefused) {
+        QVERIFY(refuseWritesOnPty(*serial(letter), beacon.devicePath()));
+        form->SendCommand(port(letter), "?");
+        QVERIFY(txLight(letter)->Lit());
+    } else {
+        beacon.closeLine();
+    }
 
     QTRY_COMPARE(StatusPane()->text(),
                  QStringLiteral("Communications interrompues : balise %1.").arg(letter));
@@ -434,6 +462,40 @@ void TestLink::spinEditTooltipsShowDevices()
     pointLine(1, QStringLiteral("/dev/ttyUSB0"));
     edComB()->setValue(1);
     QCOMPARE(edComB()->toolTip(), shown(QStringLiteral("/dev/ttyUSB0")));
+}
+
+void TestLink::handEditedDeviceIsReadAsWritten()
+{
+    // Written by hand, unquoted: QSettings reads a text with a comma as a list.
+    const QString device = m_files.filePath(QStringLiteral("beacon,a"));
+    QFile::remove(device);
+    QVERIFY(QFile::link(m_beacons->a().devicePath(), device));
+    {
+        QSettings settings = userSettings();
+        settings.remove(QStringLiteral("ports/COM3"));
+        settings.remove(QStringLiteral("ports/COM4"));
+    }
+    QFile file(QDir(m_configHome).filePath(QStringLiteral("QV/Orvela.conf")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    QVERIFY(text.contains("[ports]\n"));
+    text.replace("[ports]\n",
+                 "[ports]\nCOM3=" + QFile::encodeName(device) + "\nCOM4=/dev/odd,name\n");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(text), text.size());
+    file.close();
+
+    edComB()->setValue(4);
+    QCOMPARE(edComB()->toolTip(), QStringLiteral("/dev/odd,name — absent"));
+    edComA()->setValue(3);
+    edComB()->setValue(LineB);
+    QCOMPARE(edComA()->toolTip(), device);
+
+    activate();
+    form->SendCommand(port("A"), "!");
+    QTRY_COMPARE(m_beacons->a().received(), QByteArray("!"));
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 int main(int argc, char **argv)

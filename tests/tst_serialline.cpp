@@ -5,6 +5,7 @@
 #include "link/TApdStatusLight.h"
 #include "link/devicemap.h"
 #include "support/lineholder.h"
+#include "support/refusedwrites.h"
 #include "virtualbeacon.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QSerialPort>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,10 +28,6 @@
 using beacons::VirtualBeaconPair;
 
 namespace {
-
-constexpr int LineA = 1;
-constexpr int MissingLine = 5;
-constexpr int PlainFileLine = 6;
 
 QString errorOf(const std::function<void()> &operation)
 {
@@ -65,6 +61,8 @@ private Q_SLOTS:
 
     void deviceForLineNumber_data();
     void deviceForLineNumber();
+    void sameDevice_data();
+    void sameDevice();
 
     void openAndCloseEvents();
     void failedOpening_data();
@@ -81,44 +79,37 @@ private Q_SLOTS:
     void txLightFlashesOnSend();
     void txLightStaysLitWhileBytesWait();
     void lostDeviceClosesTheLine();
+    void refusedWritesLoseTheLine_data();
+    void refusedWritesLoseTheLine();
 
     void statusLightPaints_data();
     void statusLightPaints();
 
 private:
-    void pointLine(int lineNumber, const QString &device);
+    // A line on beacon A's pseudo-terminal.
+    void onBeaconA(TApdComPort &port) { port.setDevicePath(m_beacons->a().devicePath()); }
 
-    QTemporaryDir m_config;
+    QTemporaryDir m_files;
+    QString m_plainFile;
     std::unique_ptr<VirtualBeaconPair> m_beacons;
 };
 
 void TestSerialLine::initTestCase()
 {
-    QVERIFY(m_config.isValid());
-    // QSettings fixes its paths at first use: point them here before that.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-    QFile plain(m_config.filePath(QStringLiteral("plain-file")));
+    QVERIFY(m_files.isValid());
+    QFile plain(m_files.filePath(QStringLiteral("plain-file")));
     QVERIFY(plain.open(QIODevice::WriteOnly));
-    pointLine(MissingLine, m_config.filePath(QStringLiteral("no-such-device")));
-    pointLine(PlainFileLine, plain.fileName());
+    m_plainFile = plain.fileName();
 }
 
 void TestSerialLine::init()
 {
     m_beacons = std::make_unique<VirtualBeaconPair>();
-    pointLine(LineA, m_beacons->a().devicePath());
 }
 
 void TestSerialLine::cleanup()
 {
     m_beacons.reset();
-}
-
-void TestSerialLine::pointLine(int lineNumber, const QString &device)
-{
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QV"),
-                       QStringLiteral("Orvela"));
-    settings.setValue(QStringLiteral("ports/COM%1").arg(lineNumber), device);
 }
 
 void TestSerialLine::deviceForLineNumber_data()
@@ -138,15 +129,44 @@ void TestSerialLine::deviceForLineNumber()
     QFETCH(int, lineNumber);
     QFETCH(QString, stored);
     QFETCH(QString, device);
-    if (!stored.isNull())
-        pointLine(lineNumber, stored);
-    QCOMPARE(devicePathFor(lineNumber), device);
+    QCOMPARE(devicePathFor(lineNumber, stored), device);
+}
+
+void TestSerialLine::sameDevice_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<bool>("same");
+
+    const QString missing = m_files.filePath(QStringLiteral("ttyUSB0"));
+    const QString linkToPlain = m_files.filePath(QStringLiteral("by-id"));
+    const QString dangling = m_files.filePath(QStringLiteral("unplugged"));
+    QFile::link(m_plainFile, linkToPlain);
+    QFile::link(missing, dangling);
+
+    QTest::newRow("one path") << "/dev/ttyS0"
+                              << "/dev/ttyS0" << true;
+    QTest::newRow("two devices") << "/dev/null"
+                                 << "/dev/zero" << false;
+    QTest::newRow("a link and its file") << linkToPlain << m_plainFile << true;
+    QTest::newRow("the same missing file") << missing << missing << true;
+    QTest::newRow("two missing files") << missing << missing + "1" << false;
+    QTest::newRow("a dangling link and its missing file") << dangling << missing << false;
+}
+
+void TestSerialLine::sameDevice()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(bool, same);
+    QCOMPARE(::sameDevice(left, right), same);
+    QCOMPARE(::sameDevice(right, left), same);
 }
 
 void TestSerialLine::openAndCloseEvents()
 {
     TApdComPort port;
-    port.setComNumber(LineA);
+    onBeaconA(port);
     QList<bool> openSeenByEvents;
     connect(&port, &TApdComPort::PortOpen, this, [&] { openSeenByEvents << port.Open(); });
     connect(&port, &TApdComPort::PortClose, this, [&] { openSeenByEvents << port.Open(); });
@@ -164,20 +184,20 @@ void TestSerialLine::openAndCloseEvents()
 
 void TestSerialLine::failedOpening_data()
 {
-    QTest::addColumn<int>("lineNumber");
+    QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no such device") << MissingLine << "ie_BadId - Specified comport doesn't exist";
+    QTest::newRow("no such device") << m_files.filePath(QStringLiteral("no-such-device"))
+                                    << "ie_BadId - Specified comport doesn't exist";
     // A file is no terminal: the system's own text says so.
-    QTest::newRow("not a terminal")
-        << PlainFileLine << QString::fromLocal8Bit(std::strerror(ENOTTY));
+    QTest::newRow("not a terminal") << m_plainFile << QString::fromLocal8Bit(std::strerror(ENOTTY));
 }
 
 void TestSerialLine::failedOpening()
 {
-    QFETCH(int, lineNumber);
+    QFETCH(QString, device);
     QFETCH(QString, message);
     TApdComPort port;
-    port.setComNumber(lineNumber);
+    port.setDevicePath(device);
     QSignalSpy opened(&port, &TApdComPort::PortOpen);
     QCOMPARE(errorOf([&] { port.setOpen(true); }), message);
     QVERIFY(!port.Open());
@@ -190,7 +210,7 @@ void TestSerialLine::lineHeldByAnotherProgram()
     QVERIFY(holder.holding());
 
     TApdComPort port;
-    port.setComNumber(LineA);
+    onBeaconA(port);
     QSignalSpy opened(&port, &TApdComPort::PortOpen);
     QCOMPARE(errorOf([&] { port.setOpen(true); }), QStringLiteral("ie_Open - device already open"));
     QVERIFY(!port.Open());
@@ -216,7 +236,7 @@ void TestSerialLine::closedLineRefuses()
 {
     QFETCH(std::function<void(TApdComPort &)>, operation);
     TApdComPort port;
-    port.setComNumber(LineA);
+    onBeaconA(port);
     QCOMPARE(errorOf([&] { operation(port); }), QStringLiteral("ie_NOpen - device not open"));
     // Also once it has been open.
     port.setOpen(true);
@@ -227,7 +247,7 @@ void TestSerialLine::closedLineRefuses()
 void TestSerialLine::quietWhileClosing()
 {
     TApdComPort port;
-    port.setComNumber(LineA);
+    onBeaconA(port);
     port.setOpen(true);
     m_beacons->a().sendRaw("\x10\x20");
     QTRY_VERIFY(port.ByteReady());
@@ -260,7 +280,7 @@ void TestSerialLine::everyByteValuePassesBothWays()
     // The bytes hold commands; the beacon must not answer them here.
     m_beacons->a().setFault(beacons::Fault::NoAnswer);
     TApdComPort port;
-    port.setComNumber(LineA);
+    onBeaconA(port);
     port.setOpen(true);
 
     for (qsizetype at = 0; at < bytes.size(); at += 4096) {
@@ -287,7 +307,7 @@ void TestSerialLine::everyByteValuePassesBothWays()
 void TestSerialLine::closingDropsUnreadBytes()
 {
     TApdComPort port;
-    port.setComNumber(LineA);
+    onBeaconA(port);
     port.setOpen(true);
     m_beacons->a().sendRaw("\x01\x02\x03");
     QTRY_VERIFY(port.ByteReady());
@@ -301,7 +321,7 @@ void TestSerialLine::closingDropsUnreadBytes()
 void TestSerialLine::outputBufferTooSmall()
 {
     TApdComPort port;
-    port.setComNumber(LineA);
+    onBeaconA(port);
     port.setOpen(true);
     QSignalSpy sent(&port, &TApdComPort::TextSent);
     QCOMPARE(errorOf([&] { port.SendText(QByteArray(4097, 'x')); }),
@@ -318,7 +338,7 @@ void TestSerialLine::outputBufferTooSmall()
 void TestSerialLine::txLightFlashesOnSend()
 {
     TApdComPort port;
-    port.setComNumber(LineA);
+    onBeaconA(port);
     port.setOpen(true);
     TApdStatusLight light;
     TApdSLController controller(&port, &light);
@@ -340,7 +360,7 @@ void TestSerialLine::txLightFlashesOnSend()
 void TestSerialLine::txLightStaysLitWhileBytesWait()
 {
     TApdComPort port;
-    port.setComNumber(LineA);
+    onBeaconA(port);
     port.setOpen(true);
     TApdStatusLight light;
     TApdSLController controller(&port, &light);
@@ -382,7 +402,7 @@ void TestSerialLine::txLightStaysLitWhileBytesWait()
 void TestSerialLine::lostDeviceClosesTheLine()
 {
     TApdComPort port;
-    port.setComNumber(LineA);
+    onBeaconA(port);
     port.setOpen(true);
     auto *serial = port.findChild<QSerialPort *>();
     QVERIFY(serial);
@@ -404,6 +424,55 @@ void TestSerialLine::lostDeviceClosesTheLine()
     QCOMPARE(errors.count(), errorsAtClose);
     QCOMPARE(lost.count(), 1);
     QCOMPARE(closed.count(), 1);
+}
+
+void TestSerialLine::refusedWritesLoseTheLine_data()
+{
+    QTest::addColumn<bool>("pseudoTerminal");
+    QTest::addColumn<int>("reported");
+    QTest::addColumn<int>("reason");
+
+    // QSerialPort tells a refused write apart only when the system says the
+    // device is gone (EIO, EBADF); every other refusal is a WriteError.
+    QTest::newRow("terminal no longer open for writing")
+        << true << int(QSerialPort::ResourceError) << EBADF;
+    QTest::newRow("device full") << false << int(QSerialPort::WriteError) << ENOSPC;
+}
+
+void TestSerialLine::refusedWritesLoseTheLine()
+{
+    QFETCH(bool, pseudoTerminal);
+    QFETCH(int, reported);
+    QFETCH(int, reason);
+
+    TApdComPort port;
+    onBeaconA(port);
+    port.setOpen(true);
+    auto *serial = port.findChild<QSerialPort *>();
+    QVERIFY(serial);
+    QVERIFY(pseudoTerminal ? refuseWritesOnPty(*serial, m_beacons->a().devicePath())
+                           : refuseWritesAsFullDevice(*serial));
+    QSignalSpy lost(&port, &TApdComPort::LineLost);
+    QSignalSpy closed(&port, &TApdComPort::PortClose);
+    QList<int> errors;
+    QString sendAfterFailure;
+    connect(serial, &QSerialPort::errorOccurred, this, [&](QSerialPort::SerialPortError error) {
+        errors << int(error);
+        // Between the failure and the close, the line takes nothing more.
+        if (sendAfterFailure.isEmpty() && port.Open())
+            sendAfterFailure = errorOf([&] { port.SendText("!"); });
+    });
+
+    // Handed over without waiting; the system refuses it afterwards.
+    QCOMPARE(errorOf([&] { port.SendText("?"); }), QString());
+    QTRY_COMPARE(lost.count(), 1);
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!port.Open());
+    QCOMPARE(errors.value(0), reported);
+    QCOMPARE(sendAfterFailure, QStringLiteral("Echec de l'écriture sur le port : %1")
+                                   .arg(QString::fromLocal8Bit(std::strerror(reason))));
+    QCOMPARE(m_beacons->a().received(), QByteArray());
+    QCOMPARE(errorOf([&] { port.SendText("?"); }), QStringLiteral("ie_NOpen - device not open"));
 }
 
 void TestSerialLine::statusLightPaints_data()

@@ -137,6 +137,10 @@ private slots:
     void readsFlags();
     void valueOfAnotherType_data();
     void valueOfAnotherType();
+    void readsStrings_data();
+    void readsStrings();
+    void stringOfAnotherType_data();
+    void stringOfAnotherType();
     void writesText();
     void corruptFile_data();
     void corruptFile();
@@ -310,6 +314,66 @@ void TestSettingsStore::valueOfAnotherType()
     store.WriteInt(QStringLiteral("parms"), QStringLiteral("BeaconAComPort"), 3);
     QVERIFY(m_dir->fileContent().contains("\nBeaconAComPort=3\n"));
     QCOMPARE(store.ReadInt(QStringLiteral("parms"), QStringLiteral("BeaconAComPort"), 1), 3);
+}
+
+void TestSettingsStore::readsStrings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("expected");
+
+    // ports/COM3, read with the default "none".
+    QTest::newRow("path") << QByteArray("[ports]\nCOM3=/dev/ttyUSB0\n") << "/dev/ttyUSB0";
+    QTest::newRow("comma, written by hand")
+        << QByteArray("[ports]\nCOM3=/dev/odd,name\n") << "/dev/odd,name";
+    QTest::newRow("quoted comma") << QByteArray("[ports]\nCOM3=\"a, b\"\n") << "a, b";
+    QTest::newRow("empty") << QByteArray("[ports]\nCOM3=\n") << "";
+    QTest::newRow("number") << QByteArray("[ports]\nCOM3=7\n") << "7";
+    QTest::newRow("missing key") << QByteArray("[ports]\nCOM4=/dev/ttyS0\n") << "none";
+    QTest::newRow("other section") << QByteArray("[parms]\nCOM3=/dev/ttyS0\n") << "none";
+    QTest::newRow("no file") << QByteArray() << "none";
+}
+
+void TestSettingsStore::readsStrings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, expected);
+
+    if (!file.isNull())
+        m_dir->writeFile(file);
+    TRzRegIniFile store;
+    QCOMPARE(
+        store.ReadString(QStringLiteral("ports"), QStringLiteral("COM3"), QStringLiteral("none")),
+        expected);
+}
+
+void TestSettingsStore::stringOfAnotherType_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("message");
+
+    const QString wrongType = QStringLiteral("Type de données incorrect pour 'COM3'");
+    const QString tooLong = QStringLiteral("Echec à l'obtention des données pour 'COM3'");
+    QTest::newRow("bytes") << QVariant(QByteArray("/dev/ttyS0")) << tooLong;
+    QTest::newRow("few bytes") << QVariant(QByteArray("ab")) << wrongType;
+    QTest::newRow("32-bit number") << QVariant(3) << wrongType;
+    QTest::newRow("rectangle") << QVariant(QRect(1, 2, 3, 4)) << tooLong;
+}
+
+void TestSettingsStore::stringOfAnotherType()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, message);
+
+    {
+        QSettings raw(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QV"),
+                      QStringLiteral("Orvela"));
+        raw.setValue(QStringLiteral("ports/COM3"), value);
+    }
+    TRzRegIniFile store;
+    QCOMPARE(storeErrorOf([&] {
+                 store.ReadString(QStringLiteral("ports"), QStringLiteral("COM3"), QString());
+             }),
+             message);
 }
 
 void TestSettingsStore::writesText()

@@ -160,10 +160,13 @@ private:
 
     // Serial device menu of the spin edits (mainform_devices.cpp).
     void buildDeviceMenus();
+    // The device line number n opens, as the settings store maps it.
+    QString devicePathOf(int lineNumber);
     bool linesClosed() const;
     void showDeviceMenu(QSpinBox *edit, const QPoint &position);
     void chooseDevice(int lineNumber, const QString &path);
     void chooseOtherDevice(int lineNumber);
+    void otherDeviceChosen(int lineNumber, const QString &text);
     void useDefaultDevice(int lineNumber);
 
     // State fields, all false or zero when the window is created.

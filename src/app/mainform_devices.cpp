@@ -28,6 +28,12 @@ void TMainForm::buildDeviceMenus()
     }
 }
 
+QString TMainForm::devicePathOf(int lineNumber)
+{
+    return devicePathFor(lineNumber, RzRegIniFile->ReadString(QString(settingsnames::SectionPorts),
+                                                              deviceKeyFor(lineNumber), QString()));
+}
+
 bool TMainForm::linesClosed() const
 {
     return !ApdComPortA->Open() && !ApdComPortB->Open();
@@ -56,10 +62,16 @@ void TMainForm::showDeviceMenu(QSpinBox *edit, const QPoint &position)
     header->setEnabled(false);
     menu->insertAction(firstStandard, header);
 
+    // The devices the settings name, by line number: only the spin edits'
+    // numbers can be chosen.
+    QStringList named;
+    for (int number = edit->minimum(); number <= edit->maximum(); ++number)
+        named << RzRegIniFile->ReadString(QString(settingsnames::SectionPorts),
+                                          deviceKeyFor(number), QString());
     const QList<DeviceMenuEntry> entries =
-        deviceMenuEntries(systemSerialDevices(), namedDevicePaths(), devicePathFor(lineNumber));
+        deviceMenuEntries(systemSerialDevices(), named, devicePathOf(lineNumber));
     for (const DeviceMenuEntry &entry : entries) {
-        auto *item = new QAction(entry.text, menu);
+        auto *item = new QAction(menuItemText(entry.text), menu);
         item->setData(entry.path);
         if (entry.path.isEmpty()) {
             item->setEnabled(false);
@@ -78,7 +90,7 @@ void TMainForm::showDeviceMenu(QSpinBox *edit, const QPoint &position)
             [this, lineNumber] { guard::run([&] { chooseOtherDevice(lineNumber); }); });
     menu->insertAction(firstStandard, other);
 
-    auto *fallback = new QAction(defaultDeviceText(lineNumber), menu);
+    auto *fallback = new QAction(menuItemText(defaultDeviceText(lineNumber)), menu);
     connect(fallback, &QAction::triggered, this,
             [this, lineNumber] { guard::run([&] { useDefaultDevice(lineNumber); }); });
     menu->insertAction(firstStandard, fallback);
@@ -102,16 +114,27 @@ void TMainForm::chooseOtherDevice(int lineNumber)
 {
     if (!linesClosed())
         return;
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("OtherDeviceDialog"));
-    dialog.setWindowTitle(QString::fromUtf16(guard::ApplicationTitle));
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setLabelText(otherDevicePrompt(lineNumber));
-    dialog.setTextValue(devicePathFor(lineNumber));
-    dialog.setCancelButtonText(QStringLiteral("Annuler"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString path = dialog.textValue().trimmed();
+    // Opened, not run: a reading in progress goes on pumping the one event
+    // loop while the question is on screen.
+    auto *dialog = new QInputDialog(this);
+    dialog->setObjectName(QStringLiteral("OtherDeviceDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QString::fromUtf16(guard::ApplicationTitle));
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setLabelText(otherDevicePrompt(lineNumber));
+    dialog->setTextValue(devicePathOf(lineNumber));
+    dialog->setCancelButtonText(QStringLiteral("Annuler"));
+    connect(dialog, &QInputDialog::textValueSelected, this,
+            [this, lineNumber](const QString &text) {
+                guard::run([&] { otherDeviceChosen(lineNumber, text); });
+            });
+    dialog->open();
+}
+
+void TMainForm::otherDeviceChosen(int lineNumber, const QString &text)
+{
+    const QString path = text.trimmed();
+    // chooseDevice refuses once the link has opened while the question was up.
     if (!path.isEmpty())
         chooseDevice(lineNumber, path);
 }

@@ -9,6 +9,7 @@
 #include "link/devicemap.h"
 #include "link/devicemenu.h"
 #include "link/protocol.h"
+#include "settings/RzRegIniFile.h"
 
 #include <QLabel>
 #include <QSpinBox>
@@ -59,8 +60,12 @@ void TMainForm::buildLink()
 
 void TMainForm::showDevices()
 {
-    edComA->setToolTip(deviceToolTip(devicePathFor(edComA->value())));
-    edComB->setToolTip(deviceToolTip(devicePathFor(edComB->value())));
+    // The spin edits change value while the window is being built, before the
+    // settings store is there.
+    if (!RzRegIniFile)
+        return;
+    for (QSpinBox *edit : {edComA, edComB})
+        edit->setToolTip(plainToolTip(deviceToolTip(devicePathOf(edit->value()))));
 }
 
 bool TMainForm::LinkActive() const
@@ -84,13 +89,18 @@ void TMainForm::SetLinkActive(bool active)
         return;
     }
 
-    if (edComA->value() == edComB->value()) {
+    const QString deviceA = devicePathOf(edComA->value());
+    const QString deviceB = devicePathOf(edComB->value());
+    // Two numbers that the settings map to one device are one port as well.
+    if (edComA->value() == edComB->value() || sameDevice(deviceA, deviceB)) {
         chkComOpened->setChecked(false);
         guard::showErrorDialog(this, SamePortMessage);
         return;
     }
     ApdComPortA->setComNumber(edComA->value());
+    ApdComPortA->setDevicePath(deviceA);
     ApdComPortB->setComNumber(edComB->value());
+    ApdComPortB->setDevicePath(deviceB);
 
     QString letter;
     try {

@@ -3,7 +3,6 @@
 
 #include "base/errors.h"
 #include "base/guard.h"
-#include "link/devicemap.h"
 
 #include <QScopeGuard>
 
@@ -23,6 +22,8 @@ const QString BadIdText = QStringLiteral("ie_BadId - Specified comport doesn't e
 const QString AlreadyOpenText = QStringLiteral("ie_Open - device already open");
 const QString NotOpenText = QStringLiteral("ie_NOpen - device not open");
 const QString OutputTooSmallText = QStringLiteral("Output buffer too small for block");
+// Followed by the system's reason.
+const QString WriteFailedText = QStringLiteral("Echec de l'écriture sur le port : %1");
 
 // QSerialPort refuses a device whose lock file another program holds with this
 // text; it has no error code of its own.
@@ -61,6 +62,16 @@ void TApdComPort::setComNumber(int number)
     m_comNumber = number;
 }
 
+QString TApdComPort::DevicePath() const
+{
+    return m_devicePath;
+}
+
+void TApdComPort::setDevicePath(const QString &path)
+{
+    m_devicePath = path;
+}
+
 bool TApdComPort::Open() const
 {
     return m_port->isOpen();
@@ -75,7 +86,7 @@ void TApdComPort::setOpen(bool open)
     if (m_port->isOpen())
         return;
 
-    m_port->setPortName(devicePathFor(m_comNumber));
+    m_port->setPortName(m_devicePath);
     m_port->setBaudRate(LineBaudRate);
     m_port->setDataBits(QSerialPort::Data8);
     m_port->setParity(QSerialPort::NoParity);
@@ -164,9 +175,17 @@ void TApdComPort::SendText(const QByteArray &text)
     if (m_closing)
         return;
     requireOpen();
+    // The device failed and the line closes at the next pass of the event
+    // loop: nothing handed over now would ever leave.
+    if (m_lost)
+        throw ESerialError(WriteFailedText.arg(m_lostReason));
     if (text.size() > OutSize - m_port->bytesToWrite())
         throw ESerialError(OutputTooSmallText);
-    m_port->write(text);
+    if (m_port->write(text) != text.size()) {
+        const QString reason = m_port->errorString();
+        m_port->clearError();
+        throw ESerialError(WriteFailedText.arg(reason));
+    }
     Q_EMIT TextSent();
 }
 
@@ -177,12 +196,18 @@ qint64 TApdComPort::OutBuffUsed() const
 
 void TApdComPort::onPortError(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+    // QSerialPort reports a failed read or write of its own as one of these
+    // (ResourceError when the system says the device is gone); either way the
+    // device takes or gives no more bytes.
+    if (error != QSerialPort::ReadError && error != QSerialPort::WriteError &&
+        error != QSerialPort::ResourceError)
         return;
     if (!m_port->isOpen() || m_closing || m_lost)
         return;
-    // The signal comes from inside QSerialPort's own reading, which goes on
-    // using its buffer after the signal: close from the event loop instead.
+    m_lostReason = m_port->errorString();
+    // The signal comes from inside QSerialPort's own reading or writing, which
+    // goes on using its buffers after the signal: close from the event loop
+    // instead.
     m_lost = true;
     const quint64 opening = m_opening;
     QMetaObject::invokeMethod(

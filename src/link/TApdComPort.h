@@ -18,14 +18,20 @@ public:
 
     int ComNumber() const;
     void setComNumber(int number); // only while closed
+    // The device the line opens, as its owner maps the line number; only
+    // while closed.
+    QString DevicePath() const;
+    void setDevicePath(const QString &path);
 
     bool Open() const;
-    // true: opens the device that the line number maps to, PortOpen fires
+    // true: opens DevicePath(), PortOpen fires
     // before returning; false: closes, drops unread bytes, PortClose fires.
     void setOpen(bool open);
 
     bool ByteReady();
     quint8 ReadByte();
+    // Queues the text and returns; a text the line cannot take raises, and
+    // queues nothing.
     void SendText(const QByteArray &text);
 
     // Bytes handed to the line that have not left it yet.
@@ -38,7 +44,8 @@ Q_SIGNALS:
     void TextSent();
     // Received bytes are waiting to be read.
     void BytesArrived();
-    // The device failed under the program (unplugged, other side gone).
+    // The device failed under the program (unplugged, other side gone, bytes
+    // refused).
     // The line is already closed when this fires.
     void LineLost();
 
@@ -51,11 +58,14 @@ private:
 
     QSerialPort *m_port;
     int m_comNumber = 1;
+    QString m_devicePath;
     // Set while setOpen(false) runs: its handlers may run pending events, and
     // the three line operations must stay quiet then.
     bool m_closing = false;
     // The device failed; the line closes at the next pass of the event loop.
     bool m_lost = false;
+    // The system's reason for the failure.
+    QString m_lostReason;
     // Counts openings, so that a deferred close never hits a later opening.
     quint64 m_opening = 0;
 };

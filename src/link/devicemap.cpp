@@ -3,29 +3,7 @@
 
 #include "settings/settingsnames.h"
 
-#include <QSettings>
-
-#include <algorithm>
-#include <limits>
-
-namespace {
-
-QSettings userSettings()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QString(settingsnames::Organisation), QString(settingsnames::Application));
-}
-
-// "COM2" before "COM10"; a key of another form after every line's.
-int lineNumberOfKey(const QString &key)
-{
-    const QString prefix(settingsnames::KeyLinePrefix);
-    bool ok = false;
-    const int number = key.startsWith(prefix) ? key.mid(prefix.size()).toInt(&ok) : 0;
-    return ok ? number : std::numeric_limits<int>::max();
-}
-
-} // namespace
+#include <QFileInfo>
 
 QString deviceKeyFor(int lineNumber)
 {
@@ -41,29 +19,16 @@ QString defaultDevicePathFor(int lineNumber)
 #endif
 }
 
-QString devicePathFor(int lineNumber)
+QString devicePathFor(int lineNumber, const QString &stored)
 {
-    QSettings settings = userSettings();
-    settings.beginGroup(QString(settingsnames::SectionPorts));
-    const QString stored = settings.value(deviceKeyFor(lineNumber)).toString();
-    if (!stored.isEmpty())
-        return stored;
-    return defaultDevicePathFor(lineNumber);
+    return stored.isEmpty() ? defaultDevicePathFor(lineNumber) : stored;
 }
 
-QStringList namedDevicePaths()
+bool sameDevice(const QString &left, const QString &right)
 {
-    QSettings settings = userSettings();
-    settings.beginGroup(QString(settingsnames::SectionPorts));
-    QStringList keys = settings.childKeys();
-    std::stable_sort(keys.begin(), keys.end(), [](const QString &left, const QString &right) {
-        return lineNumberOfKey(left) < lineNumberOfKey(right);
-    });
-    QStringList paths;
-    for (const QString &key : std::as_const(keys)) {
-        const QString path = settings.value(key).toString();
-        if (!path.isEmpty() && !paths.contains(path))
-            paths << path;
-    }
-    return paths;
+    if (left == right)
+        return true;
+    // Empty when the file does not exist: a missing device is no other's.
+    const QString leftTarget = QFileInfo(left).canonicalFilePath();
+    return !leftTarget.isEmpty() && leftTarget == QFileInfo(right).canonicalFilePath();
 }

@@ -103,34 +103,66 @@ QSettings &TRzRegIniFile::settingsForWrite()
     return settings();
 }
 
-qint32 TRzRegIniFile::ReadInt(const QString &section, const QString &key, qint32 defaultValue)
+std::optional<QVariant> TRzRegIniFile::readValue(const QString &section, const QString &key)
 {
     QSettings &store = settings();
     // Picks up what another copy of the program wrote since the last read.
     store.sync();
     const QString path = keyPath(section, key);
     if (!store.contains(path))
+        return std::nullopt;
+    return store.value(path);
+}
+
+void TRzRegIniFile::throwReadError(const QString &key, const QVariant &value)
+{
+    if (storedSize(value) > 4)
+        throw EStoreError(QStringLiteral("Echec à l'obtention des données pour '%1'").arg(key));
+    throw EStoreError(QStringLiteral("Type de données incorrect pour '%1'").arg(key));
+}
+
+qint32 TRzRegIniFile::ReadInt(const QString &section, const QString &key, qint32 defaultValue)
+{
+    const std::optional<QVariant> value = readValue(section, key);
+    if (!value)
         return defaultValue;
 
-    const QVariant value = store.value(path);
-    switch (value.metaType().id()) {
+    switch (value->metaType().id()) {
     case QMetaType::QString:
-        return parseIntText(value.toString()).value_or(defaultValue);
+        return parseIntText(value->toString()).value_or(defaultValue);
     case QMetaType::QStringList:
     case QMetaType::QVariantList:
         // QSettings splits a text at its commas ("1,2"); on disk it is still
         // one text, and no integer holds a comma.
         return defaultValue;
     case QMetaType::Int:
-        return value.toInt();
+        return value->toInt();
     case QMetaType::UInt:
-        return static_cast<qint32>(value.toUInt());
+        return static_cast<qint32>(value->toUInt());
     default:
         break;
     }
-    if (storedSize(value) > 4)
-        throw EStoreError(QStringLiteral("Echec à l'obtention des données pour '%1'").arg(key));
-    throw EStoreError(QStringLiteral("Type de données incorrect pour '%1'").arg(key));
+    throwReadError(key, *value);
+}
+
+QString TRzRegIniFile::ReadString(const QString &section, const QString &key,
+                                  const QString &defaultValue)
+{
+    const std::optional<QVariant> value = readValue(section, key);
+    if (!value)
+        return defaultValue;
+
+    switch (value->metaType().id()) {
+    case QMetaType::QString:
+        return value->toString();
+    case QMetaType::QStringList:
+        // QSettings splits a text at its commas ("/dev/odd,name"); on disk it is
+        // still the one text that was written.
+        return value->toStringList().join(QLatin1Char(','));
+    default:
+        break;
+    }
+    throwReadError(key, *value);
 }
 
 bool TRzRegIniFile::ReadFlag(const QString &section, const QString &key, bool defaultValue)

@@ -2,15 +2,15 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
 
 class QSettings;
-class QVariant;
 
 // The per-user settings store: sections holding keys, read and written as
-// 32-bit integers and flags, written as text, or deleted. Native QSettings, organisation "QV",
+// 32-bit integers, flags and text, or deleted. Native QSettings, organisation "QV",
 // application "Orvela". Failures raise EStoreError.
 class TRzRegIniFile
 {
@@ -24,6 +24,9 @@ public:
     void WriteInt(const QString &section, const QString &key, qint32 value);
     bool ReadFlag(const QString &section, const QString &key, bool defaultValue);
     void WriteFlag(const QString &section, const QString &key, bool value);
+    // The text as written; a text QSettings splits at its commas comes back
+    // whole. A value of another type raises EStoreError.
+    QString ReadString(const QString &section, const QString &key, const QString &defaultValue);
     void WriteString(const QString &section, const QString &key, const QString &value);
     // Removes the key; a key that is not there is no error.
     void DeleteKey(const QString &section, const QString &key);
@@ -31,6 +34,10 @@ public:
 private:
     QSettings &settings();
     QSettings &settingsForWrite();
+    // The value under section/key as QSettings parsed it; none when missing.
+    std::optional<QVariant> readValue(const QString &section, const QString &key);
+    // The read error for a value of a type the read does not take.
+    [[noreturn]] static void throwReadError(const QString &key, const QVariant &value);
     void writeText(const QString &section, const QString &key, const QString &text);
     // Sets the key to text, or removes it without one, and makes it reach the
     // disk; a refused change leaves the store as the file is and raises
