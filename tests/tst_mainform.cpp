@@ -45,6 +45,8 @@ private Q_SLOTS:
     void fullStopRule_data();
     void fullStopRule();
     void guardShowsTheGeneralBox();
+    void generalBoxIsPlainTextOverTheMainWindow();
+    void guardLogsAnExceptionWithoutMessage();
 
     void consoleMenuKeepsItsUsualItems();
     void consoleMenuRecordsIntoOneFile();
@@ -303,6 +305,32 @@ void TestMainForm::guardShowsTheGeneralBox()
     QCOMPARE(box.text, QStringLiteral("Opération en virgule flottante incorrecte."));
     QCOMPARE(box.iconKind, int(QMessageBox::Critical));
     QVERIFY(!guard::generalErrorBoxOpen());
+}
+
+void TestMainForm::generalBoxIsPlainTextOverTheMainWindow()
+{
+    // Another program has the focus: no window of ours is active.
+    QApplication::setActiveWindow(nullptr);
+    const QString message = QStringLiteral("<img src=\"x\"> AT&T <b>gras</b>");
+    guard::run([&] { throw EAppError(message); });
+    QCOMPARE(boxes->boxes().size(), 1);
+    const auto box = boxes->boxes().first();
+    QCOMPARE(box.text, message + QLatin1Char('.'));
+    QCOMPARE(box.textFormat, Qt::PlainText);
+    QCOMPARE(box.parent, form.get());
+}
+
+void TestMainForm::guardLogsAnExceptionWithoutMessage()
+{
+    QTest::ignoreMessage(QtCriticalMsg,
+                         "A handler ended on an exception of unknown type; it was ignored.");
+    bool after = false;
+    guard::run([&] {
+        throw 42;
+        after = true;
+    });
+    QVERIFY(!after);
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 // ---------------------------------------------------------------- console menu

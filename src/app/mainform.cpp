@@ -43,6 +43,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildShortcuts();
     nameForScreenReaders();
     buildDeviceMenus();
+    guard::setMainWindow(this);
     RzRegIniFile = new TRzRegIniFile;
     RzFormState = new TRzFormState(*RzRegIniFile, name(settingsnames::SectionMainForm));
     RzFormState->setUsableClientSize(usableClientSize());

@@ -42,7 +42,7 @@ void ModalCatcher::poll()
         m_seen.append(box);
         QObject::connect(box, &QObject::destroyed, this, [this, box] { m_seen.removeAll(box); });
         m_boxes.append({box->objectName(), box->windowTitle(), box->text(),
-                        static_cast<int>(box->icon()), box->textFormat()});
+                        static_cast<int>(box->icon()), box->textFormat(), box->parentWidget()});
         if (m_dismiss) {
             QPointer<QMessageBox> guarded(box);
             QMetaObject::invokeMethod(

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVector>
 
+class QWidget;
+
 // Watches for modal message boxes while a test runs, notes what each showed
 // and dismisses it with its default button, so a test never blocks on a box.
 class ModalCatcher : public QObject
@@ -18,6 +20,7 @@ public:
         QString text;
         int iconKind = 0; // QMessageBox::Icon
         Qt::TextFormat textFormat = Qt::AutoText;
+        const QWidget *parent = nullptr; // for comparison only: it may be gone by now
     };
 
     explicit ModalCatcher(QObject *parent = nullptr);
