@@ -18,10 +18,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -124,6 +127,10 @@ private Q_SLOTS:
     void waitingBytesAreNotCounted_data();
     void waitingBytesAreNotCounted();
     void nestedReadingDoesNothing();
+    void menuOrDialogDuringAReading_data();
+    void menuOrDialogDuringAReading();
+    void failingConsoleRecordingLetsCommandsOut();
+    void failingConsoleRecordingDuringAReading();
     void bothAnglesZero();
     void linkClosedDuringTheWait();
     void linkClosedDuringAutomaticReading();
@@ -1007,6 +1014,148 @@ void TestWorkflow::nestedReadingDoesNothing()
     QVERIFY(press(InitButton));
     QTRY_COMPARE(m_beacons->a().received(), QByteArray("?UUUUU"));
     QTRY_COMPARE(m_beacons->b().received(), QByteArray("?UUUUU"));
+}
+
+void TestWorkflow::menuOrDialogDuringAReading_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("console menu") << QStringLiteral("console menu");
+    QTest::newRow("field menu") << QStringLiteral("field menu");
+    QTest::newRow("console file dialog") << QStringLiteral("console file dialog");
+    QTest::newRow("position log file dialog") << QStringLiteral("position log file dialog");
+}
+
+void TestWorkflow::menuOrDialogDuringAReading()
+{
+    QFETCH(QString, what);
+    const int a = beacons::angleByteFor(Side::A, SecondTarget);
+    const int b = beacons::angleByteFor(Side::B, SecondTarget);
+    QVERIFY(enterMode(Mode::Sweeping));
+    m_beacons->setTarget(SecondTarget);
+    // The replies come well after the menu or dialog is up.
+    m_beacons->setReplyDelay(300);
+    form->setReadingDeadlineMs(ShortDeadlineMs);
+
+    const auto openOne = [this](const QString &kind) {
+        if (kind == QLatin1String("field menu")) {
+            QWidget *field = child(QStringLiteral("pnlTerrain"));
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(200, 300),
+                                    field->mapToGlobal(QPoint(200, 300)));
+            QApplication::sendEvent(field, &event);
+            return;
+        }
+        if (kind == QLatin1String("position log file dialog")) {
+            child<QAction>(QStringLiteral("actPositionLog"))->trigger();
+            return;
+        }
+        QWidget *view = console()->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                view->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(view, &event);
+        if (kind == QLatin1String("console file dialog")) {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            auto *record = menu->findChild<QAction *>(QStringLiteral("actConsoleRecord"));
+            QVERIFY(record);
+            menu->close();
+            record->trigger();
+        }
+    };
+    const auto closeAll = [] {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows)
+            if (auto *dialog = qobject_cast<QFileDialog *>(window); dialog && dialog->isVisible())
+                dialog->reject();
+    };
+    const auto openNow = [] {
+        if (QApplication::activePopupWidget())
+            return true;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows)
+            if (qobject_cast<QFileDialog *>(window) && window->isVisible())
+                return true;
+        return false;
+    };
+
+    // Were the menu or dialog to run a loop of its own, this closes it long
+    // after the reading's deadline, so the test fails instead of hanging.
+    QTimer::singleShot(3 * ShortDeadlineMs, scope.get(), closeAll);
+    bool openDuringReading = false;
+    whileReading([&] {
+        openOne(what);
+        openDuringReading = openNow();
+    });
+    const int mark = int(lines().size());
+    QVERIFY(press(ReadSingleButton));
+    const bool stillOpen = openNow();
+    closeAll();
+
+    QVERIFY(openDuringReading);
+    QVERIFY(stillOpen);
+    const QStringList got = linesSince(mark);
+    QVERIFY2(!got.contains(TimeoutLine), qPrintable(got.join(QLatin1Char('|'))));
+    QVERIFY(!target()->isHidden());
+    QCOMPARE(targetTopLeft(), expectedTopLeft(a, b));
+}
+
+void TestWorkflow::failingConsoleRecordingLetsCommandsOut()
+{
+    console()->setRecordToFile(QStringLiteral("/dev/full"));
+    console()->setRecording(true);
+
+    QVERIFY(press(InitButton));
+    QTRY_COMPARE(m_beacons->a().received(), QByteArray("UUUUU"));
+    QTRY_COMPARE(m_beacons->b().received(), QByteArray("UUUUU"));
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    const ModalCatcher::Box box = boxes->boxes().first();
+    QCOMPARE(box.objectName, QStringLiteral("GeneralErrorBox"));
+    QCOMPARE(box.text, QStringLiteral("Impossible d'écrire le fichier de la console /dev/full : "
+                                      "Disque plein."));
+    QVERIFY(!console()->Recording());
+    QCOMPARE(lines().mid(lines().size() - 2),
+             (QStringList{QStringLiteral("[TxA] UUUUU"), QStringLiteral("[TxB] UUUUU")}));
+
+    // The next commands go out without another box.
+    QVERIFY(press(StartSweepButton));
+    QTRY_COMPARE(m_beacons->a().received(), QByteArray("UUUUU>"));
+    QTRY_COMPARE(m_beacons->b().received(), QByteArray("UUUUU<"));
+    QCOMPARE(boxes->boxes().size(), 1);
+}
+
+void TestWorkflow::failingConsoleRecordingDuringAReading()
+{
+    const int a = beacons::angleByteFor(Side::A, SecondTarget);
+    const int b = beacons::angleByteFor(Side::B, SecondTarget);
+    QVERIFY(enterMode(Mode::Sweeping));
+    m_beacons->setTarget(SecondTarget);
+    form->setReadingDeadlineMs(LongDeadlineMs);
+    console()->setRecordToFile(QStringLiteral("/dev/full"));
+    console()->setRecording(true);
+
+    bool readingAtBox = true;
+    QTimer boxWatch;
+    boxWatch.setInterval(1);
+    connect(&boxWatch, &QTimer::timeout, scope.get(), [&] {
+        if (qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            readingAtBox = form->reading();
+            boxWatch.stop();
+        }
+    });
+    boxWatch.start();
+    const int mark = int(lines().size());
+    QVERIFY(press(ReadSingleButton));
+
+    // The reading took its replies in full; the box came once it was over.
+    QVERIFY(!linesSince(mark).contains(TimeoutLine));
+    QCOMPARE(targetTopLeft(), expectedTopLeft(a, b));
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    QVERIFY(!readingAtBox);
+    QCOMPARE(boxes->boxes().first().text,
+             QStringLiteral("Impossible d'écrire le fichier de la console /dev/full : "
+                            "Disque plein."));
+    QVERIFY(!console()->Recording());
 }
 
 void TestWorkflow::bothAnglesZero()
