@@ -2,7 +2,7 @@
 #include "base/errors.h"
 #include "console/qvConsole.h"
 #include "console/qvFormat.h"
-#include "console/qvInOutError.h"
+#include "base/inouterror.h"
 #include "console/qvLinePrefix.h"
 #include "console/qvWindows1252.h"
 #include "support/fsuid.h"

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/filewriter.h"
 #include "console/qvPrefixType.h"
-#include "console/qvRecordingFile.h"
 
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QVariant>
-
-#include <memory>
 
 // A read-only log pane: one line per event, trimmed to MaxLines by dropping
 // the oldest, optionally prefixed with the time, optionally copied to a file.
@@ -64,6 +61,6 @@ private:
     bool m_flushQueued = false;
     // Opened by the first switch-on and kept to the end: later switch-ons
     // resume it whatever RecordToFile says by then.
-    TRecordingFile m_file;
+    TFileWriter m_file;
     QString m_openedPath;
 };
