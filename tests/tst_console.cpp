@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "base/errors.h"
+#include "base/inouterror.h"
 #include "console/qvConsole.h"
 #include "console/qvFormat.h"
-#include "base/inouterror.h"
 #include "console/qvLinePrefix.h"
 #include "console/qvWindows1252.h"
 #include "support/fsuid.h"
+#include "support/openfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,7 @@ private slots:
     void recordingFileRefused();
     void fullDiskAfterLineIsInView();
     void destructionClosesFileWithEveryLine();
+    void lateFailureAtDestructionIsLogged();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -639,6 +641,27 @@ void TestConsole::destructionClosesFileWithEveryLine()
     console.reset();
     QVERIFY(!processHolds(file));
     QCOMPARE(fileBytes(file), QByteArray("Acc\xE8s refus\xE9\r\n[RxA] FF\r\n\r\n"));
+}
+
+void TestConsole::lateFailureAtDestructionIsLogged()
+{
+    // A close that reports a write the system kept back has no caller to
+    // tell at destruction: it reaches the warning log, naming the file.
+    const QString file = path(QStringLiteral("rec.txt"));
+    auto console = std::make_unique<TqvConsole>();
+    console->setPrefix(ptNone);
+    console->setRecordToFile(file);
+    console->setRecording(true);
+    console->AddLine(QStringLiteral("kept"));
+    QVERIFY(closeUnderItsOwner(file));
+
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(QStringLiteral("Impossible de fermer le fichier %1 : Erreur E/S %2")
+                       .arg(file)
+                       .arg(EBADF)));
+    console.reset();
+    QCOMPARE(fileBytes(file), QByteArray("kept\r\n"));
 }
 
 QTEST_MAIN(TestConsole)
