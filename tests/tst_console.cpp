@@ -67,10 +67,14 @@ QStringList numberedLines(int from, int to)
 
 enum class BadPath { LockedDirectory, MissingDirectory, Directory, FileAsDirectory };
 
+// The text control's operations that the console hides with its own.
+enum class Replacement { Clear, SetText };
+
 } // namespace
 
 Q_DECLARE_METATYPE(TPrefixType)
 Q_DECLARE_METATYPE(BadPath)
+Q_DECLARE_METATYPE(Replacement)
 
 class TestConsole : public QObject
 {
@@ -103,6 +107,8 @@ private slots:
     void prefixes_data();
     void prefixes();
     void prefixChangeAffectsLaterLinesOnly();
+    void inheritedClearAndSetPlainText_data();
+    void inheritedClearAndSetPlainText();
 
     // Recording
     void recordingOnOffOnTruncatesOnce();
@@ -469,6 +475,76 @@ void TestConsole::prefixChangeAffectsLaterLinesOnly()
     QCOMPARE(lines[0], QStringLiteral("first"));
     QVERIFY2(lines[1].endsWith(QStringLiteral(" : second")) && lines[1].size() > 15,
              qPrintable(lines[1]));
+}
+
+void TestConsole::inheritedClearAndSetPlainText_data()
+{
+    QTest::addColumn<Replacement>("replacement");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxLines");
+    // A menu or a connection may reach the slot by its name.
+    QTest::addColumn<bool>("byName");
+    QTest::addColumn<QStringList>("expected");
+
+    for (const bool byName : {false, true}) {
+        const char *how = byName ? "by name" : "called";
+        QTest::addRow("clear, %s", how)
+            << Replacement::Clear << QString() << 1000 << byName << QStringList{};
+        QTest::addRow("two lines, %s", how)
+            << Replacement::SetText << "a\nb" << 1000 << byName << QStringList{"a", "b"};
+        QTest::addRow("empty lines count, %s", how)
+            << Replacement::SetText << "a\n\nb\n"
+            << 1000 << byName << QStringList{"a", "", "b", ""};
+        QTest::addRow("empty text, %s", how)
+            << Replacement::SetText << "" << 1000 << byName << QStringList{};
+        QTest::addRow("more lines than MaxLines, %s", how)
+            << Replacement::SetText << "a\nb\nc\nd" << 3 << byName << QStringList{"b", "c", "d"};
+        QTest::addRow("MaxLines zero, %s", how)
+            << Replacement::SetText << "a\nb" << 0 << byName << QStringList{};
+    }
+}
+
+void TestConsole::inheritedClearAndSetPlainText()
+{
+    QFETCH(Replacement, replacement);
+    QFETCH(QString, text);
+    QFETCH(int, maxLines);
+    QFETCH(bool, byName);
+    QFETCH(QStringList, expected);
+
+    TqvConsole console;
+    console.setPrefix(ptNone);
+    console.setMaxLines(maxLines);
+    console.AddLine(QStringLiteral("in view"));
+    console.lines();
+    // Still queued for the document when the text is replaced.
+    console.AddLine(QStringLiteral("queued 1"));
+    console.AddLine(QStringLiteral("queued 2"));
+
+    if (replacement == Replacement::Clear) {
+        if (byName)
+            QVERIFY(QMetaObject::invokeMethod(&console, "clear"));
+        else
+            console.clear();
+    } else {
+        if (byName)
+            QVERIFY(QMetaObject::invokeMethod(&console, "setPlainText", Q_ARG(QString, text)));
+        else
+            console.setPlainText(text);
+    }
+    QCOMPARE(console.lines(), expected);
+    // The queued batch has had its turn and brought nothing back.
+    QCoreApplication::sendPostedEvents(&console);
+    QCOMPARE(console.lines(), expected);
+    QCOMPARE(console.toPlainText(), expected.join(QLatin1Char('\n')));
+
+    // The bookkeeping goes on from the new lines.
+    QStringList after = expected;
+    after.append(QStringLiteral("new"));
+    while (after.size() > maxLines)
+        after.removeFirst();
+    console.AddLine(QStringLiteral("new"));
+    QCOMPARE(console.lines(), after);
 }
 
 void TestConsole::recordingOnOffOnTruncatesOnce()

@@ -152,6 +152,25 @@ void TqvConsole::Clear()
     keepNewestLines(0);
 }
 
+void TqvConsole::clear()
+{
+    Clear();
+}
+
+void TqvConsole::setPlainText(const QString &text)
+{
+    m_pending.clear();
+    if (text.isEmpty()) {
+        keepNewestLines(0);
+        return;
+    }
+    const TRedrawSuspension suspension(this);
+    QPlainTextEdit::setPlainText(text);
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+        block.setUserState(LineBlockState);
+    keepNewestLines(m_maxLines);
+}
+
 void TqvConsole::queueLine(const QString &line)
 {
     if (m_maxLines == 0)

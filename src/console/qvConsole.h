@@ -41,6 +41,16 @@ public:
     // empty before. It stays the same for the console's whole life.
     QString recordingFilePath() const { return m_openedPath; }
 
+    // The text control's own clear() and setPlainText() would let queued
+    // lines come back and skip the line count; these hide them.
+public slots:
+    // Same as Clear().
+    void clear();
+    // Replaces the lines in view with those of `text`, one per line break,
+    // keeping the newest MaxLines; an empty text leaves no line. Queued lines
+    // are dropped, and nothing reaches the recording file.
+    void setPlainText(const QString &text);
+
 private:
     // Lines reach the document in batches: AddLine queues them and one pass
     // from the event loop, or the next reader, moves them all at once. Each
