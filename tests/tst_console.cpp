@@ -236,6 +236,17 @@ void TestConsole::timePrefixWithoutZone_data()
                            << "14:05:09 ч. : ";
     QTest::newRow("ja_JP") << QLocale(QStringLiteral("ja_JP")) << "H時mm分ss秒"
                            << "14時05分09秒 : ";
+    // A comma sets the zone off.
+    QTest::newRow("sq_AL") << QLocale(QStringLiteral("sq_AL")) << "h:mm:ss AP"
+                           << "2:05:09 E PASDITES : ";
+    QTest::newRow("be_BY") << QLocale(QStringLiteral("be_BY")) << "HH:mm:ss"
+                           << "14:05:09 : ";
+    // Square brackets around the zone; zh_TW's day period "B" is no letter
+    // of Qt's formats.
+    QTest::newRow("yue_HK") << QLocale(QStringLiteral("yue_HK")) << "APh:mm:ss"
+                            << "下午2:05:09 : ";
+    QTest::newRow("zh_TW") << QLocale(QStringLiteral("zh_TW")) << "APh:mm:ss"
+                           << "下午2:05:09 : ";
 }
 
 void TestConsole::timePrefixWithoutZone()
