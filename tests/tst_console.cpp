@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "base/errors.h"
+#include "base/inouterror.h"
 #include "console/qvConsole.h"
 #include "console/qvFormat.h"
-#include "console/qvInOutError.h"
 #include "console/qvLinePrefix.h"
 #include "console/qvWindows1252.h"
 #include "support/fsuid.h"
+#include "support/openfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,10 +67,14 @@ QStringList numberedLines(int from, int to)
 
 enum class BadPath { LockedDirectory, MissingDirectory, Directory, FileAsDirectory };
 
+// The text control's operations that the console hides with its own.
+enum class Replacement { Clear, SetText };
+
 } // namespace
 
 Q_DECLARE_METATYPE(TPrefixType)
 Q_DECLARE_METATYPE(BadPath)
+Q_DECLARE_METATYPE(Replacement)
 
 class TestConsole : public QObject
 {
@@ -102,6 +107,8 @@ private slots:
     void prefixes_data();
     void prefixes();
     void prefixChangeAffectsLaterLinesOnly();
+    void inheritedClearAndSetPlainText_data();
+    void inheritedClearAndSetPlainText();
 
     // Recording
     void recordingOnOffOnTruncatesOnce();
@@ -112,6 +119,7 @@ private slots:
     void recordingFileRefused();
     void fullDiskAfterLineIsInView();
     void destructionClosesFileWithEveryLine();
+    void lateFailureAtDestructionIsLogged();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -228,6 +236,17 @@ void TestConsole::timePrefixWithoutZone_data()
                            << "14:05:09 ч. : ";
     QTest::newRow("ja_JP") << QLocale(QStringLiteral("ja_JP")) << "H時mm分ss秒"
                            << "14時05分09秒 : ";
+    // A comma sets the zone off.
+    QTest::newRow("sq_AL") << QLocale(QStringLiteral("sq_AL")) << "h:mm:ss AP"
+                           << "2:05:09 E PASDITES : ";
+    QTest::newRow("be_BY") << QLocale(QStringLiteral("be_BY")) << "HH:mm:ss"
+                           << "14:05:09 : ";
+    // Square brackets around the zone; zh_TW's day period "B" is no letter
+    // of Qt's formats.
+    QTest::newRow("yue_HK") << QLocale(QStringLiteral("yue_HK")) << "APh:mm:ss"
+                            << "下午2:05:09 : ";
+    QTest::newRow("zh_TW") << QLocale(QStringLiteral("zh_TW")) << "APh:mm:ss"
+                           << "下午2:05:09 : ";
 }
 
 void TestConsole::timePrefixWithoutZone()
@@ -469,6 +488,76 @@ void TestConsole::prefixChangeAffectsLaterLinesOnly()
              qPrintable(lines[1]));
 }
 
+void TestConsole::inheritedClearAndSetPlainText_data()
+{
+    QTest::addColumn<Replacement>("replacement");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxLines");
+    // A menu or a connection may reach the slot by its name.
+    QTest::addColumn<bool>("byName");
+    QTest::addColumn<QStringList>("expected");
+
+    for (const bool byName : {false, true}) {
+        const char *how = byName ? "by name" : "called";
+        QTest::addRow("clear, %s", how)
+            << Replacement::Clear << QString() << 1000 << byName << QStringList{};
+        QTest::addRow("two lines, %s", how)
+            << Replacement::SetText << "a\nb" << 1000 << byName << QStringList{"a", "b"};
+        QTest::addRow("empty lines count, %s", how)
+            << Replacement::SetText << "a\n\nb\n"
+            << 1000 << byName << QStringList{"a", "", "b", ""};
+        QTest::addRow("empty text, %s", how)
+            << Replacement::SetText << "" << 1000 << byName << QStringList{};
+        QTest::addRow("more lines than MaxLines, %s", how)
+            << Replacement::SetText << "a\nb\nc\nd" << 3 << byName << QStringList{"b", "c", "d"};
+        QTest::addRow("MaxLines zero, %s", how)
+            << Replacement::SetText << "a\nb" << 0 << byName << QStringList{};
+    }
+}
+
+void TestConsole::inheritedClearAndSetPlainText()
+{
+    QFETCH(Replacement, replacement);
+    QFETCH(QString, text);
+    QFETCH(int, maxLines);
+    QFETCH(bool, byName);
+    QFETCH(QStringList, expected);
+
+    TqvConsole console;
+    console.setPrefix(ptNone);
+    console.setMaxLines(maxLines);
+    console.AddLine(QStringLiteral("in view"));
+    console.lines();
+    // Still queued for the document when the text is replaced.
+    console.AddLine(QStringLiteral("queued 1"));
+    console.AddLine(QStringLiteral("queued 2"));
+
+    if (replacement == Replacement::Clear) {
+        if (byName)
+            QVERIFY(QMetaObject::invokeMethod(&console, "clear"));
+        else
+            console.clear();
+    } else {
+        if (byName)
+            QVERIFY(QMetaObject::invokeMethod(&console, "setPlainText", Q_ARG(QString, text)));
+        else
+            console.setPlainText(text);
+    }
+    QCOMPARE(console.lines(), expected);
+    // The queued batch has had its turn and brought nothing back.
+    QCoreApplication::sendPostedEvents(&console);
+    QCOMPARE(console.lines(), expected);
+    QCOMPARE(console.toPlainText(), expected.join(QLatin1Char('\n')));
+
+    // The bookkeeping goes on from the new lines.
+    QStringList after = expected;
+    after.append(QStringLiteral("new"));
+    while (after.size() > maxLines)
+        after.removeFirst();
+    console.AddLine(QStringLiteral("new"));
+    QCOMPARE(console.lines(), after);
+}
+
 void TestConsole::recordingOnOffOnTruncatesOnce()
 {
     const QString first = path(QStringLiteral("first.txt"));
@@ -639,6 +728,27 @@ void TestConsole::destructionClosesFileWithEveryLine()
     console.reset();
     QVERIFY(!processHolds(file));
     QCOMPARE(fileBytes(file), QByteArray("Acc\xE8s refus\xE9\r\n[RxA] FF\r\n\r\n"));
+}
+
+void TestConsole::lateFailureAtDestructionIsLogged()
+{
+    // A close that reports a write the system kept back has no caller to
+    // tell at destruction: it reaches the warning log, naming the file.
+    const QString file = path(QStringLiteral("rec.txt"));
+    auto console = std::make_unique<TqvConsole>();
+    console->setPrefix(ptNone);
+    console->setRecordToFile(file);
+    console->setRecording(true);
+    console->AddLine(QStringLiteral("kept"));
+    QVERIFY(closeUnderItsOwner(file));
+
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(QStringLiteral("Impossible de fermer le fichier %1 : Erreur E/S %2")
+                       .arg(file)
+                       .arg(EBADF)));
+    console.reset();
+    QCOMPARE(fileBytes(file), QByteArray("kept\r\n"));
 }
 
 QTEST_MAIN(TestConsole)

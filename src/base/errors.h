@@ -36,7 +36,7 @@ public:
     using EAppError::EAppError;
 };
 
-// Raised by the console's recording file; carries the run-time's I/O code.
+// Raised by the file writer and those who use it; carries the run-time's I/O code.
 class EInOutError : public EAppError
 {
 public:

@@ -61,7 +61,8 @@ TqvConsole::TqvConsole(QWidget *owner) : QPlainTextEdit(owner)
     setUndoRedoEnabled(false);
 }
 
-TqvConsole::~TqvConsole() = default; // m_file closes the recording file
+// m_file closes the recording file; a failure then only reaches the warning log.
+TqvConsole::~TqvConsole() = default;
 
 void TqvConsole::AddLine(const QString &text, bool noPrefix)
 {
@@ -125,7 +126,7 @@ void TqvConsole::setRecording(bool recording)
     if (recording && !m_file.isOpen()) {
         if (m_recordToFile.isEmpty())
             throw EAppError(QStringLiteral("Console recording file undefined"));
-        m_file.create(m_recordToFile);
+        m_file.open(m_recordToFile, FileWriteMode::Truncate);
         m_openedPath = m_recordToFile;
     }
     m_recording = recording;
@@ -149,6 +150,25 @@ void TqvConsole::Clear()
 {
     m_pending.clear();
     keepNewestLines(0);
+}
+
+void TqvConsole::clear()
+{
+    Clear();
+}
+
+void TqvConsole::setPlainText(const QString &text)
+{
+    m_pending.clear();
+    if (text.isEmpty()) {
+        keepNewestLines(0);
+        return;
+    }
+    const TRedrawSuspension suspension(this);
+    QPlainTextEdit::setPlainText(text);
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+        block.setUserState(LineBlockState);
+    keepNewestLines(m_maxLines);
 }
 
 void TqvConsole::queueLine(const QString &line)

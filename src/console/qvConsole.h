@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/filewriter.h"
 #include "console/qvPrefixType.h"
-#include "console/qvRecordingFile.h"
 
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QVariant>
-
-#include <memory>
 
 // A read-only log pane: one line per event, trimmed to MaxLines by dropping
 // the oldest, optionally prefixed with the time, optionally copied to a file.
@@ -44,6 +41,16 @@ public:
     // empty before. It stays the same for the console's whole life.
     QString recordingFilePath() const { return m_openedPath; }
 
+    // The text control's own clear() and setPlainText() would let queued
+    // lines come back and skip the line count; these hide them.
+public slots:
+    // Same as Clear().
+    void clear();
+    // Replaces the lines in view with those of `text`, one per line break,
+    // keeping the newest MaxLines; an empty text leaves no line. Queued lines
+    // are dropped, and nothing reaches the recording file.
+    void setPlainText(const QString &text);
+
 private:
     // Lines reach the document in batches: AddLine queues them and one pass
     // from the event loop, or the next reader, moves them all at once. Each
@@ -64,6 +71,6 @@ private:
     bool m_flushQueued = false;
     // Opened by the first switch-on and kept to the end: later switch-ons
     // resume it whatever RecordToFile says by then.
-    TRecordingFile m_file;
+    TFileWriter m_file;
     QString m_openedPath;
 };

@@ -10,6 +10,25 @@ void chopTrailingBlanks(QString &text)
         text.chop(1);
 }
 
+// Where the run of the letter at `start` ends.
+qsizetype endOfRun(const QString &format, qsizetype start)
+{
+    qsizetype end = start + 1;
+    while (end < format.size() && format.at(end) == format.at(start))
+        ++end;
+    return end;
+}
+
+// The bracket that closes `opening`, or a null character when it opens none.
+QChar closingBracketOf(QChar opening)
+{
+    if (opening == QLatin1Char('('))
+        return QLatin1Char(')');
+    if (opening == QLatin1Char('['))
+        return QLatin1Char(']');
+    return {};
+}
+
 QString timeText(const QDateTime &now, const QLocale &locale)
 {
     return locale.toString(now, longTimeFormatWithoutZone(locale));
@@ -29,20 +48,32 @@ QString longTimeFormatWithoutZone(const QLocale &locale)
             out += c;
             continue;
         }
-        if (quoted || c != QLatin1Char('t')) {
+        if (quoted || (c != QLatin1Char('t') && c != QLatin1Char('B'))) {
             out += c;
             continue;
         }
-        // The zone: a run of "t", with the blanks before it and the
-        // parentheses some locales put around it.
-        while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('t'))
-            ++i;
+        const qsizetype runEnd = endOfRun(format, i);
+        if (c == QLatin1Char('B')) {
+            // The day period ("下午" in zh_TW) is no letter of Qt's: it would
+            // print a bare "B", and "h" the hours up to 23. Morning or
+            // afternoon is the nearest Qt has.
+            out += QStringLiteral("AP");
+            i = runEnd - 1;
+            continue;
+        }
+        // The zone, with the blanks before it, the brackets some locales put
+        // around it, and the comma that sets it off in others.
+        i = runEnd - 1;
         chopTrailingBlanks(out);
-        if (out.endsWith(QLatin1Char('(')) && i + 1 < format.size() &&
-            format.at(i + 1) == QLatin1Char(')')) {
+        if (!out.isEmpty() && i + 1 < format.size() &&
+            format.at(i + 1) == closingBracketOf(out.back())) {
             out.chop(1);
             chopTrailingBlanks(out);
             ++i;
+        }
+        if (out.endsWith(QLatin1Char(','))) {
+            out.chop(1);
+            chopTrailingBlanks(out);
         }
         // At the front, the blanks after it go too.
         if (out.isEmpty())

@@ -8,7 +8,8 @@
 #include <QString>
 
 // The locale's long time format without its time-zone name: hours, minutes
-// and seconds, as the user's long time format shows them.
+// and seconds, as the user's long time format shows them. A day period that
+// Qt's formats lack ("B") becomes morning/afternoon ("AP").
 QString longTimeFormatWithoutZone(const QLocale &locale);
 
 // The text put in front of a console line added at `now`: nothing, the time,

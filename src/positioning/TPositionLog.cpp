@@ -1,93 +1,62 @@
 // SPDX-License-Identifier: MIT
 #include "positioning/TPositionLog.h"
 
-#include "console/qvInOutError.h"
+#include "base/errors.h"
 #include "positioning/positionreadout.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QStringList>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-EInOutError logError(const QString &what, const QString &path, int errnoValue)
-{
-    const EInOutError reason = inOutError(errnoValue);
-    return EInOutError(reason.code(), what.arg(path, reason.message()));
-}
-
 const QString OpenFailure = QStringLiteral("Impossible d'ouvrir le fichier des positions %1 : %2");
 const QString WriteFailure = QStringLiteral("Impossible d'écrire le fichier des positions %1 : %2");
+
+// Runs a file operation; its failure comes out as the log's `what`, naming
+// the file, with the system's reason and the run-time's code.
+template <typename Operation>
+void reportingAs(const QString &what, const QString &path, Operation &&operation)
+{
+    try {
+        operation();
+    } catch (const EInOutError &reason) {
+        throw EInOutError(reason.code(), what.arg(path, reason.message()));
+    }
+}
 
 } // namespace
 
 TPositionLog::TPositionLog(QObject *parent) : QObject(parent)
 {}
 
-TPositionLog::~TPositionLog()
-{
-    close();
-}
+// m_file closes the log; a failure then only reaches the warning log.
+TPositionLog::~TPositionLog() = default;
 
 void TPositionLog::open(const QString &path)
 {
     close();
-    const QByteArray name = QFile::encodeName(path);
-    int fd;
-    do {
-        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw logError(OpenFailure, path, errno);
-
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw logError(OpenFailure, path, error);
-    }
-    m_fd = fd;
-    m_path = path;
-    m_headerDue = info.st_size == 0;
+    reportingAs(OpenFailure, path, [&] { m_file.open(path, FileWriteMode::Append); });
+    m_headerDue = m_file.wasEmpty();
 }
 
 void TPositionLog::close()
 {
-    // Every line went to the system as it was appended: nothing is left to flush.
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_path.clear();
+    const QString path = m_file.path();
     m_headerDue = false;
+    reportingAs(WriteFailure, path, [&] { m_file.close(); });
 }
 
 void TPositionLog::append(const QDateTime &time, std::optional<quint8> angleA,
                           std::optional<quint8> angleB, std::optional<QPoint> placed)
 {
-    if (m_fd < 0)
+    if (!m_file.isOpen())
         return;
     QByteArray bytes;
     if (m_headerDue)
         bytes = positionLogHeader();
     bytes += positionLogLine(time, angleA, angleB, placed);
-
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            // A write that takes nothing would take nothing again: a full disk.
-            throw logError(WriteFailure, m_path, written < 0 ? errno : ENOSPC);
-        data += written;
-        left -= written;
-    }
+    // One write for the header and the line: a failure leaves no header alone.
+    reportingAs(WriteFailure, m_file.path(), [&] { m_file.write(bytes); });
     m_headerDue = false;
 }
 

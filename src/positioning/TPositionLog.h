@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/filewriter.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
@@ -23,19 +25,20 @@ public:
     explicit TPositionLog(QObject *parent = nullptr);
     ~TPositionLog() override;
 
-    bool isOpen() const { return m_fd >= 0; }
-    QString path() const { return m_path; }
+    bool isOpen() const { return m_file.isOpen(); }
+    QString path() const { return m_file.path(); }
 
     // Opens `path` for appending, creating it if missing; closes any earlier one.
     void open(const QString &path);
+    // Raises the write error when the system reports, only now, a line it
+    // could not write; the log is closed either way.
     void close();
     // `placed` holds Rx, Ry when the target was placed.
     void append(const QDateTime &time, std::optional<quint8> angleA, std::optional<quint8> angleB,
                 std::optional<QPoint> placed);
 
 private:
-    int m_fd = -1;
-    QString m_path;
+    TFileWriter m_file;
     bool m_headerDue = false;
 };
 
