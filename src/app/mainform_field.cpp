@@ -115,7 +115,12 @@ void TMainForm::fieldDisplayStep(std::optional<quint8> angleA, std::optional<qui
     try {
         PositionLog->append(QDateTime::currentDateTime(), angleA, angleB, placed);
     } catch (...) {
-        stopPositionLog();
+        // The write's failure is the one to report; a close that fails as
+        // well has nothing to add.
+        try {
+            stopPositionLog();
+        } catch (const std::exception &) {
+        }
         throw;
     }
 }
@@ -137,6 +142,8 @@ void TMainForm::togglePositionLog()
 
 void TMainForm::stopPositionLog()
 {
-    PositionLog->close();
+    // The item reads "start" again whatever the close says: the file is
+    // closed either way.
     actPositionLog->setText(StartLogText);
+    PositionLog->close();
 }
