@@ -54,6 +54,7 @@ private Q_SLOTS:
     void consoleRecordingRefused_data();
     void consoleRecordingRefused();
     void consoleMenuClears();
+    void consoleMenuNamesTheFileAsText();
     void accessibleNames_data();
     void accessibleNames();
     void lightDescriptionFollowsIt();
@@ -519,6 +520,24 @@ void TestMainForm::consoleMenuClears()
     QCOMPARE(console->lines(), QStringList{QStringLiteral("trois")});
     // The view is emptied, never the file.
     QCOMPARE(fileBytes(path), QByteArray("un\r\ndeux\r\ntrois\r\n"));
+}
+
+void TestMainForm::consoleMenuNamesTheFileAsText()
+{
+    auto *console = child<TqvConsole>(QStringLiteral("qvConsole"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("AT&T <b>gras.txt"));
+    pickFromContextMenu(console->viewport(), QPoint(10, 10), SaveConsoleItem);
+    QVERIFY(answerFileDialog(ConsoleDialog, path));
+    QTRY_VERIFY(console->Recording());
+
+    // A single "&" would mark a shortcut letter and vanish from the item.
+    QString shown = path;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    QVERIFY(pickFromContextMenu(console->viewport(), QPoint(10, 10))
+                .contains(stopRecordingItem(shown)));
+    console->AddLine(QStringLiteral("ligne"));
+    QCOMPARE(fileBytes(path), QByteArray("ligne\r\n"));
 }
 
 // ---------------------------------------------------------------- screen readers
