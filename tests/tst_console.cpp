@@ -5,6 +5,7 @@
 #include "console/qvFormat.h"
 #include "console/qvLinePrefix.h"
 #include "console/qvWindows1252.h"
+#include "support/badpaths.h"
 #include "support/fsuid.h"
 #include "support/openfiles.h"
 
@@ -65,15 +66,12 @@ QStringList numberedLines(int from, int to)
     return lines;
 }
 
-enum class BadPath { LockedDirectory, MissingDirectory, Directory, FileAsDirectory };
-
 // The text control's operations that the console hides with its own.
 enum class Replacement { Clear, SetText };
 
 } // namespace
 
 Q_DECLARE_METATYPE(TPrefixType)
-Q_DECLARE_METATYPE(BadPath)
 Q_DECLARE_METATYPE(Replacement)
 
 class TestConsole : public QObject
@@ -657,28 +655,8 @@ void TestConsole::recordingFileRefused()
     QFETCH(int, code);
     QFETCH(QString, message);
 
-    QString target;
-    switch (kind) {
-    case BadPath::LockedDirectory: {
-        const QString locked = path(QStringLiteral("locked"));
-        QVERIFY(QDir().mkdir(locked));
-        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0500) == 0);
-        target = locked + QStringLiteral("/rec.txt");
-        break;
-    }
-    case BadPath::MissingDirectory:
-        target = path(QStringLiteral("missing/rec.txt"));
-        break;
-    case BadPath::Directory:
-        target = m_dir->path();
-        break;
-    case BadPath::FileAsDirectory: {
-        QFile plain(path(QStringLiteral("plain")));
-        QVERIFY(plain.open(QIODevice::WriteOnly));
-        target = plain.fileName() + QStringLiteral("/rec.txt");
-        break;
-    }
-    }
+    const QString target = makeBadPath(kind, m_dir->path(), QStringLiteral("rec.txt"));
+    QVERIFY(!target.isEmpty());
 
     TqvConsole console;
     console.setRecordToFile(target);

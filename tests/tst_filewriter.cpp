@@ -2,6 +2,7 @@
 #include "base/errors.h"
 #include "base/filewriter.h"
 #include "positioning/TPositionLog.h"
+#include "support/badpaths.h"
 #include "support/fsuid.h"
 #include "support/openfiles.h"
 
@@ -29,14 +30,11 @@ QByteArray fileBytes(const QString &path)
     return file.readAll();
 }
 
-enum class BadPath { LockedDirectory, MissingDirectory, Directory, FileAsDirectory };
-
 const QString LateFailure = QStringLiteral("Erreur E/S %1").arg(EBADF);
 
 } // namespace
 
 Q_DECLARE_METATYPE(FileWriteMode)
-Q_DECLARE_METATYPE(BadPath)
 Q_DECLARE_METATYPE(Content)
 
 class TestFileWriter : public QObject
@@ -170,28 +168,8 @@ void TestFileWriter::openRefused()
     QFETCH(int, code);
     QFETCH(QString, message);
 
-    QString target;
-    switch (kind) {
-    case BadPath::LockedDirectory: {
-        const QString locked = path(QStringLiteral("locked"));
-        QVERIFY(QDir().mkdir(locked));
-        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0500) == 0);
-        target = locked + QStringLiteral("/out.txt");
-        break;
-    }
-    case BadPath::MissingDirectory:
-        target = path(QStringLiteral("missing/out.txt"));
-        break;
-    case BadPath::Directory:
-        target = m_dir->path();
-        break;
-    case BadPath::FileAsDirectory: {
-        QFile plain(path(QStringLiteral("plain")));
-        QVERIFY(plain.open(QIODevice::WriteOnly));
-        target = plain.fileName() + QStringLiteral("/out.txt");
-        break;
-    }
-    }
+    const QString target = makeBadPath(kind, m_dir->path(), QStringLiteral("out.txt"));
+    QVERIFY(!target.isEmpty());
 
     TFileWriter writer;
     try {
