@@ -195,6 +195,13 @@ void TestLink::refusedActivation_data()
         << QStringLiteral("Erreur ouverture port balise A\rCause : ie_BadId - Specified comport "
                           "doesn't exist")
         << false;
+    // Raw bytes where a device path belongs: the store cannot read it as text.
+    QTest::newRow("line B's device unreadable")
+        << "B unreadable"
+        << QStringLiteral("Erreur ouverture port balise B\rCause : Echec à l'obtention des "
+                          "données pour 'COM%1'")
+               .arg(LineB)
+        << false;
     QTest::newRow("line B held by another program")
         << "B held"
         << QStringLiteral("Erreur ouverture port balise B\rCause : ie_Open - device already open")
@@ -219,6 +226,9 @@ void TestLink::refusedActivation()
         pointLine(LineB, link);
     } else if (cause == QLatin1String("A missing")) {
         pointLine(LineA, QDir::temp().filePath(QStringLiteral("orvela-no-such-device")));
+    } else if (cause == QLatin1String("B unreadable")) {
+        userSettings().setValue(QStringLiteral("ports/COM%1").arg(LineB),
+                                QFile::encodeName(m_beacons->b().devicePath()));
     } else {
         holder = std::make_unique<LineHolder>(m_beacons->b().devicePath());
         QVERIFY(holder->holding());
@@ -462,6 +472,11 @@ void TestLink::spinEditTooltipsShowDevices()
     pointLine(1, QStringLiteral("/dev/ttyUSB0"));
     edComB()->setValue(1);
     QCOMPARE(edComB()->toolTip(), shown(QStringLiteral("/dev/ttyUSB0")));
+    // A value the store cannot read as text names no device: the tooltip says so.
+    userSettings().setValue(QStringLiteral("ports/COM2"), QByteArray("/dev/ttyUSB9"));
+    edComA()->setValue(2);
+    QCOMPARE(edComA()->toolTip(), QStringLiteral("Echec à l'obtention des données pour 'COM2'"));
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 void TestLink::handEditedDeviceIsReadAsWritten()

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void consoleRecordingRefused();
     void consoleMenuClears();
     void consoleMenuNamesTheFileAsText();
+    void consoleMenuItemDoesWhatItSaid();
     void accessibleNames_data();
     void accessibleNames();
     void lightDescriptionFollowsIt();
@@ -538,6 +540,32 @@ void TestMainForm::consoleMenuNamesTheFileAsText()
                 .contains(stopRecordingItem(shown)));
     console->AddLine(QStringLiteral("ligne"));
     QCOMPARE(fileBytes(path), QByteArray("ligne\r\n"));
+}
+
+void TestMainForm::consoleMenuItemDoesWhatItSaid()
+{
+    auto *console = child<TqvConsole>(QStringLiteral("qvConsole"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("console.txt"));
+    console->setRecordToFile(path);
+    console->setRecording(true);
+
+    QWidget *view = console->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                            view->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(view, &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    auto *record = menu->findChild<QAction *>(QStringLiteral("actConsoleRecord"));
+    QVERIFY(record);
+    QCOMPARE(record->text(), stopRecordingItem(path));
+
+    // Recording stops by itself while the menu is open (a failed write does
+    // that); the item still stops it, never starts it again.
+    console->setRecording(false);
+    menu->close();
+    record->trigger();
+    QVERIFY(!console->Recording());
 }
 
 // ---------------------------------------------------------------- screen readers

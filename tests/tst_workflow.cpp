@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using beacons::FieldPoint;
 using beacons::Side;
@@ -1034,7 +1035,7 @@ void TestWorkflow::menuOrDialogDuringAReading()
     m_beacons->setTarget(SecondTarget);
     // The replies come well after the menu or dialog is up.
     m_beacons->setReplyDelay(300);
-    form->setReadingDeadlineMs(ShortDeadlineMs);
+    form->setReadingDeadlineMs(LongDeadlineMs);
 
     const auto openOne = [this](const QString &kind) {
         if (kind == QLatin1String("field menu")) {
@@ -1079,9 +1080,9 @@ void TestWorkflow::menuOrDialogDuringAReading()
         return false;
     };
 
-    // Were the menu or dialog to run a loop of its own, this closes it long
-    // after the reading's deadline, so the test fails instead of hanging.
-    QTimer::singleShot(3 * ShortDeadlineMs, scope.get(), closeAll);
+    // Were the menu or dialog to run a loop of its own, this closes it, so
+    // the test fails (nothing open once the reading is over) instead of hanging.
+    QTimer::singleShot(3000, scope.get(), closeAll);
     bool openDuringReading = false;
     whileReading([&] {
         openOne(what);
@@ -1134,16 +1135,11 @@ void TestWorkflow::failingConsoleRecordingDuringAReading()
     console()->setRecordToFile(QStringLiteral("/dev/full"));
     console()->setRecording(true);
 
-    bool readingAtBox = true;
-    QTimer boxWatch;
-    boxWatch.setInterval(1);
-    connect(&boxWatch, &QTimer::timeout, scope.get(), [&] {
-        if (qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+    std::optional<bool> readingAtBox;
+    boxes->setOnNewBox([&] {
+        if (!readingAtBox)
             readingAtBox = form->reading();
-            boxWatch.stop();
-        }
     });
-    boxWatch.start();
     const int mark = int(lines().size());
     QVERIFY(press(ReadSingleButton));
 
@@ -1151,7 +1147,7 @@ void TestWorkflow::failingConsoleRecordingDuringAReading()
     QVERIFY(!linesSince(mark).contains(TimeoutLine));
     QCOMPARE(targetTopLeft(), expectedTopLeft(a, b));
     QTRY_COMPARE(boxes->boxes().size(), 1);
-    QVERIFY(!readingAtBox);
+    QCOMPARE(readingAtBox, std::optional<bool>(false));
     QCOMPARE(boxes->boxes().first().text,
              QStringLiteral("Impossible d'écrire le fichier de la console /dev/full : "
                             "Disque plein."));

@@ -131,6 +131,7 @@ private:
     void buildLink();
     void showDevices();
     void lineLost(const QString &letter);
+    void refuseSamePort();
 
     void buildCommands();
     TCommandState commandState() const;
@@ -148,7 +149,7 @@ private:
     // Console menu (mainform_console.cpp), keys and names for screen readers.
     void buildConsoleMenu();
     void consoleMenuRequested(const QPoint &pos);
-    void switchConsoleRecording();
+    void switchConsoleRecording(bool on);
     // Adds a line to the console; a failing recording switches itself off
     // and says so once, after the handler (or the reading) is over.
     void consoleLine(const QString &format, const QVariantList &args = {});
@@ -162,6 +163,8 @@ private:
     void buildDeviceMenus();
     // The device line number n opens, as the settings store maps it.
     QString devicePathOf(int lineNumber);
+    // The device text stored for a line number; empty when none or unreadable.
+    QString readableStoredDevice(int lineNumber);
     bool linesClosed() const;
     void showDeviceMenu(QSpinBox *edit, const QPoint &position);
     void chooseDevice(int lineNumber, const QString &path);

@@ -51,8 +51,12 @@ void TMainForm::consoleMenuRequested(const QPoint &pos)
                                                         : ResumeRecordingItem.arg(file);
     QAction *record = menu->addAction(recordText);
     record->setObjectName(QStringLiteral("actConsoleRecord"));
-    connect(record, &QAction::triggered, this,
-            [this] { guard::run([this] { switchConsoleRecording(); }); });
+    // The item does what it says when the menu opened, even if recording has
+    // switched itself off since.
+    const bool recordingWanted = !qvConsole->Recording();
+    connect(record, &QAction::triggered, this, [this, recordingWanted] {
+        guard::run([&] { switchConsoleRecording(recordingWanted); });
+    });
 
     QAction *clear = menu->addAction(ClearConsoleItem);
     clear->setObjectName(QStringLiteral("actConsoleClear"));
@@ -63,10 +67,10 @@ void TMainForm::consoleMenuRequested(const QPoint &pos)
     menu->popup(qvConsole->viewport()->mapToGlobal(pos));
 }
 
-void TMainForm::switchConsoleRecording()
+void TMainForm::switchConsoleRecording(bool on)
 {
     if (!qvConsole->recordingFilePath().isEmpty()) {
-        qvConsole->setRecording(!qvConsole->Recording());
+        qvConsole->setRecording(on);
         return;
     }
     askFileToWrite(this, QStringLiteral("ConsoleFileDialog"), SaveConsoleCaption, ConsoleFileFilter,

@@ -4,6 +4,7 @@
 // the settings at once.
 #include "app/mainform.h"
 
+#include "base/errors.h"
 #include "base/guard.h"
 #include "link/TApdComPort.h"
 #include "link/devicemap.h"
@@ -32,6 +33,19 @@ QString TMainForm::devicePathOf(int lineNumber)
 {
     return devicePathFor(lineNumber, RzRegIniFile->ReadString(QString(settingsnames::SectionPorts),
                                                               deviceKeyFor(lineNumber), QString()));
+}
+
+QString TMainForm::readableStoredDevice(int lineNumber)
+{
+    // A value that cannot be read as text stops only the opening of that
+    // line, which reports it; the menu still offers the devices, and choosing
+    // one writes over the value.
+    try {
+        return RzRegIniFile->ReadString(QString(settingsnames::SectionPorts),
+                                        deviceKeyFor(lineNumber), QString());
+    } catch (const EStoreError &) {
+        return QString();
+    }
 }
 
 bool TMainForm::linesClosed() const
@@ -66,10 +80,9 @@ void TMainForm::showDeviceMenu(QSpinBox *edit, const QPoint &position)
     // numbers can be chosen.
     QStringList named;
     for (int number = edit->minimum(); number <= edit->maximum(); ++number)
-        named << RzRegIniFile->ReadString(QString(settingsnames::SectionPorts),
-                                          deviceKeyFor(number), QString());
-    const QList<DeviceMenuEntry> entries =
-        deviceMenuEntries(systemSerialDevices(), named, devicePathOf(lineNumber));
+        named << readableStoredDevice(number);
+    const QList<DeviceMenuEntry> entries = deviceMenuEntries(
+        systemSerialDevices(), named, devicePathFor(lineNumber, readableStoredDevice(lineNumber)));
     for (const DeviceMenuEntry &entry : entries) {
         auto *item = new QAction(menuItemText(entry.text), menu);
         item->setData(entry.path);
@@ -122,7 +135,7 @@ void TMainForm::chooseOtherDevice(int lineNumber)
     dialog->setWindowTitle(QString::fromUtf16(guard::ApplicationTitle));
     dialog->setInputMode(QInputDialog::TextInput);
     dialog->setLabelText(otherDevicePrompt(lineNumber));
-    dialog->setTextValue(devicePathOf(lineNumber));
+    dialog->setTextValue(devicePathFor(lineNumber, readableStoredDevice(lineNumber)));
     dialog->setCancelButtonText(QStringLiteral("Annuler"));
     connect(dialog, &QInputDialog::textValueSelected, this,
             [this, lineNumber](const QString &text) {

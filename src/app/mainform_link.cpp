@@ -64,8 +64,16 @@ void TMainForm::showDevices()
     // settings store is there.
     if (!RzRegIniFile)
         return;
-    for (QSpinBox *edit : {edComA, edComB})
-        edit->setToolTip(plainToolTip(deviceToolTip(devicePathOf(edit->value()))));
+    for (QSpinBox *edit : {edComA, edComB}) {
+        // An unreadable value names no device; the tooltip says why instead.
+        QString tip;
+        try {
+            tip = deviceToolTip(devicePathOf(edit->value()));
+        } catch (const EStoreError &e) {
+            tip = e.message();
+        }
+        edit->setToolTip(plainToolTip(tip));
+    }
 }
 
 bool TMainForm::LinkActive() const
@@ -89,21 +97,28 @@ void TMainForm::SetLinkActive(bool active)
         return;
     }
 
-    const QString deviceA = devicePathOf(edComA->value());
-    const QString deviceB = devicePathOf(edComB->value());
-    // Two numbers that the settings map to one device are one port as well.
-    if (edComA->value() == edComB->value() || sameDevice(deviceA, deviceB)) {
-        chkComOpened->setChecked(false);
-        guard::showErrorDialog(this, SamePortMessage);
+    if (edComA->value() == edComB->value()) {
+        refuseSamePort();
         return;
     }
-    ApdComPortA->setComNumber(edComA->value());
-    ApdComPortA->setDevicePath(deviceA);
-    ApdComPortB->setComNumber(edComB->value());
-    ApdComPortB->setDevicePath(deviceB);
 
     QString letter;
     try {
+        // A device the settings cannot give is that line's opening failure.
+        letter = QStringLiteral("A");
+        const QString deviceA = devicePathOf(edComA->value());
+        letter = QStringLiteral("B");
+        const QString deviceB = devicePathOf(edComB->value());
+        // Two numbers that the settings map to one device are one port as well.
+        if (sameDevice(deviceA, deviceB)) {
+            refuseSamePort();
+            return;
+        }
+        ApdComPortA->setComNumber(edComA->value());
+        ApdComPortA->setDevicePath(deviceA);
+        ApdComPortB->setComNumber(edComB->value());
+        ApdComPortB->setDevicePath(deviceB);
+
         letter = QStringLiteral("A");
         ApdComPortA->setOpen(true);
         letter = QStringLiteral("B");
@@ -119,6 +134,12 @@ void TMainForm::SetLinkActive(bool active)
         }
         chkComOpened->setChecked(false);
     }
+}
+
+void TMainForm::refuseSamePort()
+{
+    chkComOpened->setChecked(false);
+    guard::showErrorDialog(this, SamePortMessage);
 }
 
 void TMainForm::lineLost(const QString &letter)

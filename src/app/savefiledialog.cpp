@@ -64,7 +64,7 @@ void askFileToWrite(QWidget *parent, const QString &objectName, const QString &c
         dialog, &QFileDialog::fileSelected, parent,
         [parent, existing, shared](const QString &path) {
             if (existing == ExistingFile::Replace && QFileInfo::exists(path))
-                confirmReplacing(parent, path, shared);
+                guard::run([&] { confirmReplacing(parent, path, shared); });
             else
                 runChosen(shared, path);
         },

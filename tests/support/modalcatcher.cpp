@@ -43,6 +43,8 @@ void ModalCatcher::poll()
         QObject::connect(box, &QObject::destroyed, this, [this, box] { m_seen.removeAll(box); });
         m_boxes.append({box->objectName(), box->windowTitle(), box->text(),
                         static_cast<int>(box->icon()), box->textFormat(), box->parentWidget()});
+        if (m_onNewBox)
+            m_onNewBox();
         if (m_dismiss) {
             QPointer<QMessageBox> guarded(box);
             QMetaObject::invokeMethod(

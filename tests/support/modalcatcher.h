@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
+
 class QWidget;
 
 // Watches for modal message boxes while a test runs, notes what each showed
@@ -31,6 +33,8 @@ public:
     void setDismiss(bool dismiss) { m_dismiss = dismiss; }
     int openBoxes() const;
     void dismissAll();
+    // Runs as each new box is first seen, before it is dismissed.
+    void setOnNewBox(std::function<void()> onNewBox) { m_onNewBox = std::move(onNewBox); }
 
 private:
     void poll();
@@ -39,4 +43,5 @@ private:
     QVector<Box> m_boxes;
     QVector<const QObject *> m_seen;
     bool m_dismiss = true;
+    std::function<void()> m_onNewBox;
 };
