@@ -290,7 +290,10 @@ CpuRun measureAutomaticReading(SweepingWindow &window, int cpuSeconds)
 
     int requests = 0;
     auto *lineA = form.findChild<TApdComPort *>(QStringLiteral("ApdComPortA"));
-    QObject::connect(lineA, &TApdComPort::TextSent, &form, [&requests] { ++requests; });
+    // The count lives on this function's stack: the connection must not
+    // outlive it, or later requests would write into a frame long gone.
+    const QObject counting;
+    QObject::connect(lineA, &TApdComPort::TextSent, &counting, [&requests] { ++requests; });
     const int timeoutsBefore = window.timeoutLines();
 
     QEventLoop loop;

@@ -6,6 +6,7 @@
 #include "app/savefiledialog.h"
 #include "base/errors.h"
 #include "base/guard.h"
+#include "base/outsidetext.h"
 #include "console/qvConsole.h"
 
 #include <QMenu>
@@ -20,12 +21,6 @@ const QString ConsoleFileFilter =
     QStringLiteral("Fichiers texte (*.txt *.log);;Tous les fichiers (*)");
 const QString RecordingFailure =
     QStringLiteral("Impossible d'écrire le fichier de la console %1 : %2");
-
-// A menu text shows "&" only when doubled; single, it marks a shortcut letter.
-QString menuText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 } // namespace
 
 void TMainForm::buildConsoleMenu()
@@ -45,7 +40,7 @@ void TMainForm::consoleMenuRequested(const QPoint &pos)
 
     // The console records into one file in its life: once it is open, the
     // item only switches recording off and on again, and names that file.
-    const QString file = menuText(qvConsole->recordingFilePath());
+    const QString file = menuItemText(qvConsole->recordingFilePath());
     const QString recordText = file.isEmpty()           ? SaveConsoleItem
                                : qvConsole->Recording() ? StopRecordingItem.arg(file)
                                                         : ResumeRecordingItem.arg(file);

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/guard.h"
+#include "base/outsidetext.h"
 #include "link/TApdComPort.h"
 #include "link/devicemap.h"
 #include "link/devicemenu.h"

@@ -6,6 +6,7 @@
 
 #include "app/savefiledialog.h"
 #include "base/guard.h"
+#include "base/outsidetext.h"
 #include "positioning/TPositionLog.h"
 #include "positioning/TShape.h"
 #include "positioning/TTerrainPanel.h"
@@ -26,12 +27,6 @@ const QString StartLogText = QStringLiteral("Enregistrer les positions…");
 const QString StopLogText = QStringLiteral("Arrêter l'enregistrement des positions (%1)");
 const QString LogDialogCaption = QStringLiteral("Enregistrer les positions");
 const QString LogDialogFilter = QStringLiteral("Fichiers CSV (*.csv);;Tous les fichiers (*)");
-
-// A menu text shows "&" only when doubled; single, it marks a shortcut letter.
-QString menuText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 } // namespace
 
 void TMainForm::buildFieldExtras()
@@ -136,7 +131,7 @@ void TMainForm::togglePositionLog()
                    ExistingFile::Extend, [this](const QString &path) {
                        PositionLog->open(path);
                        actPositionLog->setText(
-                           StopLogText.arg(menuText(QFileInfo(path).fileName())));
+                           StopLogText.arg(menuItemText(QFileInfo(path).fileName())));
                    });
 }
 

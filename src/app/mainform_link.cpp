@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "app/widgets/TGlyphCheckBox.h"
 #include "base/guard.h"
+#include "base/outsidetext.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
 #include "link/TApdSLController.h"

@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <tuple>
@@ -92,22 +91,6 @@ QString defaultDeviceText(int lineNumber)
 QString otherDevicePrompt(int lineNumber)
 {
     return QStringLiteral("Périphérique de la ligne %1 :").arg(lineNumber);
-}
-
-QString menuItemText(const QString &text)
-{
-    QString shown = text;
-    return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-QString plainToolTip(const QString &text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    // Marked up on purpose, so that the escaped text is what shows; "pre"
-    // keeps the line whole as plain text would.
-    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
-           QStringLiteral("</p>");
 }
 
 QString deviceToolTip(const QString &path)

@@ -49,14 +49,6 @@ QString defaultDeviceText(int lineNumber);
 // "Périphérique de la ligne 3 :", the question of "Autre périphérique…".
 QString otherDevicePrompt(int lineNumber);
 
-// A menu item's text for a text from outside (a device path, the system's
-// description): its "&" shows as itself instead of marking a shortcut.
-QString menuItemText(const QString &text);
-
-// A tooltip that shows the text as it is, even when it looks like markup
-// ("<b>"): Qt takes a tooltip for rich text whenever Qt::mightBeRichText says so.
-QString plainToolTip(const QString &text);
-
 // The spin edit's tooltip: the device, with " — absent" when no such file
 // exists (on Windows a port name is no file, and is taken as it is).
 QString deviceToolTip(const QString &path);
