@@ -6,6 +6,14 @@
 
 #include <cfenv>
 #include <cmath>
+#include <limits>
+
+// The target's pixel comes from arithmetic on the 64-bit-significand extended
+// type; with a plain double (MSVC, most non-x86 targets) some angle pairs land
+// on another pixel. Refuse such a build rather than draw elsewhere.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "The triangulation needs long double with a 64-bit significand (x87 extended "
+              "precision): build with GCC or Clang on x86-64 (MinGW-w64 included), not MSVC.");
 
 // This file must stay on its own: the fault flags are only meaningful when the
 // compiler cannot fold the computation on constants. Inputs are read through
