@@ -63,9 +63,7 @@ void TestFileWriter::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    // Steps run under another file-system user must reach into the directory;
-    // only what a case locks on purpose may refuse them.
-    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    QVERIFY(openToEveryUser(m_dir->path()));
 }
 
 void TestFileWriter::writes_data()

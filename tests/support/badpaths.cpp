@@ -30,3 +30,8 @@ QString makeBadPath(BadPath kind, const QString &dir, const QString &leaf)
     }
     return QString();
 }
+
+bool openToEveryUser(const QString &dir)
+{
+    return ::chmod(QFile::encodeName(dir).constData(), 0755) == 0;
+}
