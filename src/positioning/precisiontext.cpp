@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#include "positioning/precisiontext.h"
+
+#include "link/protocol.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+const QString NoValue = QStringLiteral("—");
+constexpr double DegreesPerStep = 360.0 / protocol::AngleStepsPerTurn;
+
+QString mm(double value)
+{
+    return frenchDecimal(value, 1);
+}
+
+QString xyText(QPointF point)
+{
+    return QStringLiteral("x = %1 mm, y = %2 mm").arg(mm(point.x()), mm(point.y()));
+}
+
+QString stepsText(double steps)
+{
+    return QStringLiteral("%1 pas (%2°)")
+        .arg(frenchDecimal(steps, 2), frenchDecimal(steps * DegreesPerStep, 2));
+}
+
+// Whole degrees: the direction of a spread of a few readings is no finer.
+QString directionText(double degrees)
+{
+    int whole = int(std::lround(degrees));
+    // The axis at -90 is the one at 90.
+    if (whole == -90)
+        whole = 90;
+    return QString::number(whole) + QStringLiteral("°");
+}
+
+} // namespace
+
+QString frenchDecimal(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return NoValue;
+    QString text = QString::number(value, 'f', decimals);
+    // -0.04 prints as "-0.0": no sign on a zero.
+    if (text.startsWith(QLatin1Char('-')) && QString::number(0.0, 'f', decimals) == text.mid(1))
+        text.remove(0, 1);
+    return text.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QStringList precisionLines(const PrecisionSummary &summary)
+{
+    QStringList lines;
+    lines << QStringLiteral("Lectures : %1").arg(summary.count);
+    lines << QStringLiteral("Moyenne : ") + (summary.meanMm ? xyText(*summary.meanMm) : NoValue);
+    lines << QStringLiteral("Écart type : ") + (summary.sdMm ? xyText(*summary.sdMm) : NoValue);
+    const QString ellipse = summary.ellipse ? QStringLiteral("%1 mm × %2 mm, %3")
+                                                  .arg(mm(summary.ellipse->longAxisMm),
+                                                       mm(summary.ellipse->shortAxisMm),
+                                                       directionText(summary.ellipse->angleDeg))
+                                            : NoValue;
+    lines << QStringLiteral("Ellipse à 95 % : ") + ellipse;
+    const QString angles =
+        summary.sdStepsA && summary.sdStepsB
+            ? QStringLiteral("A σ = %1, B σ = %2")
+                  .arg(stepsText(*summary.sdStepsA), stepsText(*summary.sdStepsB))
+            : NoValue;
+    lines << QStringLiteral("Angles : ") + angles;
+    return lines;
+}
+
+QString truePositionLine(QPointF trueMm)
+{
+    return QStringLiteral("Position réelle : ") + xyText(trueMm);
+}
+
+QString biasLine(const BiasRms &bias)
+{
+    return QStringLiteral("Biais : %1 mm — erreur quadratique : %2 mm")
+        .arg(mm(bias.biasMm), mm(bias.rmsMm));
+}
+
+std::optional<double> millimetresFromText(const QString &text)
+{
+    QString number = text.trimmed();
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(number, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}

@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: MIT
+// The precision measurement: the statistics of a run of readings.
+#include "positioning/precision.h"
+#include "positioning/precisiontext.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+using Readings = std::vector<PrecisionReading>;
+using Millimetres = std::optional<double>;
+
+Q_DECLARE_METATYPE(Readings)
+Q_DECLARE_METATYPE(Millimetres)
+
+namespace {
+
+// -2 ln 0.05: the squared radius of the 95 % ellipse of a normal spread.
+const double Chi95 = 5.991464547107979;
+
+// The full axis of the 95 % ellipse along which the sample variance is `variance`.
+double axisFor(double variance)
+{
+    return 2.0 * std::sqrt(Chi95 * variance);
+}
+
+Readings pointsAt(const QVector<QPointF> &points)
+{
+    Readings readings;
+    for (const QPointF p : points)
+        readings.push_back({p.x(), p.y(), 100, 100});
+    return readings;
+}
+
+bool near(double actual, double expected, double tolerance = 1e-9)
+{
+    return std::abs(actual - expected) <= tolerance * std::max(1.0, std::abs(expected));
+}
+
+} // namespace
+
+class TestPrecision : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Statistics.
+    void belowTwoReadings();
+    void spread_data();
+    void spread();
+    void angleSpread_data();
+    void angleSpread();
+    void biasAndRms_data();
+    void biasAndRms();
+    void typedMillimetres_data();
+    void typedMillimetres();
+};
+
+// ---------------------------------------------------------------- statistics
+
+void TestPrecision::belowTwoReadings()
+{
+    const PrecisionSummary none = summarise({});
+    QCOMPARE(none.count, 0);
+    QVERIFY(!none.meanMm);
+    QVERIFY(!none.sdMm);
+    QVERIFY(!none.ellipse);
+    QVERIFY(!none.sdStepsA);
+    QVERIFY(!none.sdStepsB);
+
+    // One reading has a mean and nothing else: no spread from n - 1 = 0.
+    const PrecisionSummary one = summarise({{-12.5, 3040.25, 7, 9}});
+    QCOMPARE(one.count, 1);
+    QCOMPARE(one.meanMm, QPointF(-12.5, 3040.25));
+    QVERIFY(!one.sdMm);
+    QVERIFY(!one.ellipse);
+    QVERIFY(!one.sdStepsA);
+    QVERIFY(!one.sdStepsB);
+}
+
+void TestPrecision::spread_data()
+{
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<QPointF>("mean");
+    QTest::addColumn<QPointF>("sd");
+    QTest::addColumn<double>("longAxis");
+    QTest::addColumn<double>("shortAxis");
+    QTest::addColumn<double>("angle");
+
+    // Variances by hand: sums of squared deviations over n - 1.
+    QTest::newRow("circle-symmetric")
+        << QVector<QPointF>{{1510, 1500}, {1490, 1500}, {1500, 1510}, {1500, 1490}}
+        << QPointF(1500, 1500) << QPointF(std::sqrt(200.0 / 3), std::sqrt(200.0 / 3))
+        << axisFor(200.0 / 3) << axisFor(200.0 / 3) << 0.0;
+    QTest::newRow("elongated along x")
+        << QVector<QPointF>{{-6, 0}, {6, 0}, {0, -2}, {0, 2}} << QPointF(0, 0)
+        << QPointF(std::sqrt(24.0), std::sqrt(8.0 / 3)) << axisFor(24) << axisFor(8.0 / 3) << 0.0;
+    QTest::newRow("elongated along y")
+        << QVector<QPointF>{{0, -6}, {0, 6}, {-2, 0}, {2, 0}} << QPointF(0, 0)
+        << QPointF(std::sqrt(8.0 / 3), std::sqrt(24.0)) << axisFor(24) << axisFor(8.0 / 3) << 90.0;
+    // xx = 5/3, yy = 20/3, xy = 10/3: all the variance, 25/3, along the
+    // line, none across; y grows into the field, so the line turns clockwise.
+    QTest::newRow("line at slope 2")
+        << QVector<QPointF>{{0, 0}, {1, 2}, {2, 4}, {3, 6}} << QPointF(1.5, 3)
+        << QPointF(std::sqrt(5.0 / 3), std::sqrt(20.0 / 3)) << axisFor(25.0 / 3) << 0.0
+        << qRadiansToDegrees(std::atan(2.0));
+    // Rounding leaves -9e-16 across this one.
+    QTest::newRow("line at slope 2.5")
+        << QVector<QPointF>{{1000, 1500}, {1001, 1502.5}, {1002, 1505}, {1003, 1507.5}}
+        << QPointF(1001.5, 1503.75) << QPointF(std::sqrt(5.0 / 3), 2.5 * std::sqrt(5.0 / 3))
+        << axisFor(7.25 * 5 / 3) << 0.0 << qRadiansToDegrees(std::atan(2.5));
+    QTest::newRow("line at slope -1")
+        << QVector<QPointF>{{1000, 1000}, {1010, 990}, {1020, 980}} << QPointF(1010, 990)
+        << QPointF(10, 10) << axisFor(200) << 0.0 << -45.0;
+    QTest::newRow("vertical line") << QVector<QPointF>{{5, 0}, {5, 10}} << QPointF(5, 5)
+                                   << QPointF(0, std::sqrt(50.0)) << axisFor(50) << 0.0 << 90.0;
+    QTest::newRow("two points") << QVector<QPointF>{{0, 0}, {10, 0}} << QPointF(5, 0)
+                                << QPointF(std::sqrt(50.0), 0) << axisFor(50) << 0.0 << 0.0;
+    QTest::newRow("identical points") << QVector<QPointF>{{7, -3}, {7, -3}, {7, -3}}
+                                      << QPointF(7, -3) << QPointF(0, 0) << 0.0 << 0.0 << 0.0;
+    // Millimetre spreads a hundred kilometres out: squares of the positions
+    // themselves would drown them.
+    QTest::newRow("far from beacon A")
+        << QVector<QPointF>{{1e8, 2e8}, {1e8 + 1, 2e8 + 2}, {1e8 + 2, 2e8 + 4}, {1e8 + 3, 2e8 + 6}}
+        << QPointF(1e8 + 1.5, 2e8 + 3) << QPointF(std::sqrt(5.0 / 3), std::sqrt(20.0 / 3))
+        << axisFor(25.0 / 3) << 0.0 << qRadiansToDegrees(std::atan(2.0));
+}
+
+void TestPrecision::spread()
+{
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(QPointF, mean);
+    QFETCH(QPointF, sd);
+    QFETCH(double, longAxis);
+    QFETCH(double, shortAxis);
+    QFETCH(double, angle);
+
+    const PrecisionSummary summary = summarise(pointsAt(points));
+    QCOMPARE(summary.count, int(points.size()));
+    QVERIFY(summary.meanMm && summary.sdMm && summary.ellipse);
+    QCOMPARE(summary.meanMm->x(), mean.x());
+    QCOMPARE(summary.meanMm->y(), mean.y());
+    QVERIFY2(near(summary.sdMm->x(), sd.x()) && near(summary.sdMm->y(), sd.y()),
+             qPrintable(QStringLiteral("sd %1, %2").arg(summary.sdMm->x()).arg(summary.sdMm->y())));
+    const PrecisionEllipse &e = *summary.ellipse;
+    // Points on a line leave at most a rounding residue across it, never NaN.
+    QVERIFY2(near(e.longAxisMm, longAxis) && near(e.shortAxisMm, shortAxis, 1e-6),
+             qPrintable(QStringLiteral("axes %1, %2").arg(e.longAxisMm).arg(e.shortAxisMm)));
+    QVERIFY2(near(e.angleDeg, angle), qPrintable(QString::number(e.angleDeg)));
+}
+
+void TestPrecision::angleSpread_data()
+{
+    QTest::addColumn<QVector<int>>("bytesA");
+    QTest::addColumn<QVector<int>>("bytesB");
+    QTest::addColumn<double>("sdA");
+    QTest::addColumn<double>("sdB");
+
+    QTest::newRow("steady") << QVector<int>{100, 100} << QVector<int>{67, 67} << 0.0 << 0.0;
+    QTest::newRow("one step apart")
+        << QVector<int>{100, 101} << QVector<int>{67, 67} << std::sqrt(0.5) << 0.0;
+    QTest::newRow("three in a row")
+        << QVector<int>{133, 133, 133} << QVector<int>{66, 67, 68} << 0.0 << 1.0;
+    QTest::newRow("whole range") << QVector<int>{0, 254} << QVector<int>{254, 0}
+                                 << 254 / std::sqrt(2.0) << 254 / std::sqrt(2.0);
+}
+
+void TestPrecision::angleSpread()
+{
+    QFETCH(QVector<int>, bytesA);
+    QFETCH(QVector<int>, bytesB);
+    QFETCH(double, sdA);
+    QFETCH(double, sdB);
+
+    Readings readings;
+    for (int i = 0; i < bytesA.size(); ++i)
+        readings.push_back({0, 0, quint8(bytesA[i]), quint8(bytesB[i])});
+    const PrecisionSummary summary = summarise(readings);
+    QVERIFY(summary.sdStepsA && summary.sdStepsB);
+    QVERIFY2(near(*summary.sdStepsA, sdA), qPrintable(QString::number(*summary.sdStepsA)));
+    QVERIFY2(near(*summary.sdStepsB, sdB), qPrintable(QString::number(*summary.sdStepsB)));
+}
+
+void TestPrecision::biasAndRms_data()
+{
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<QPointF>("truePoint");
+    QTest::addColumn<double>("bias");
+    QTest::addColumn<double>("rms");
+
+    QTest::newRow("one reading") << QVector<QPointF>{{3, 4}} << QPointF(0, 0) << 5.0 << 5.0;
+    // The mean lies 1 mm off; each reading lies sqrt(2) mm off.
+    QTest::newRow("spread around a biased mean")
+        << QVector<QPointF>{{0, 0}, {2, 0}} << QPointF(1, 1) << 1.0 << std::sqrt(2.0);
+    // No bias, yet the readings miss the point by their spread.
+    QTest::newRow("true point at the mean")
+        << QVector<QPointF>{{-10, 0}, {10, 0}, {0, -10}, {0, 10}} << QPointF(0, 0) << 0.0 << 10.0;
+    QTest::newRow("left of A and behind the baseline")
+        << QVector<QPointF>{{-103, -204}, {-97, -196}} << QPointF(-100, -200) << 0.0 << 5.0;
+    QTest::newRow("all on the true point")
+        << QVector<QPointF>{{1500, 1500}, {1500, 1500}} << QPointF(1500, 1500) << 0.0 << 0.0;
+}
+
+void TestPrecision::biasAndRms()
+{
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(QPointF, truePoint);
+    QFETCH(double, bias);
+    QFETCH(double, rms);
+
+    const std::optional<BiasRms> off = ::biasAndRms(pointsAt(points), truePoint);
+    QVERIFY(off);
+    QVERIFY2(near(off->biasMm, bias), qPrintable(QString::number(off->biasMm)));
+    QVERIFY2(near(off->rmsMm, rms), qPrintable(QString::number(off->rmsMm)));
+    QVERIFY(!::biasAndRms({}, truePoint));
+}
+
+void TestPrecision::typedMillimetres_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Millimetres>("value");
+
+    QTest::newRow("whole") << "1500" << Millimetres(1500);
+    QTest::newRow("decimal comma") << "1500,5" << Millimetres(1500.5);
+    QTest::newRow("decimal dot") << "1500.5" << Millimetres(1500.5);
+    QTest::newRow("negative") << "-20,25" << Millimetres(-20.25);
+    QTest::newRow("spaces around") << " 12 " << Millimetres(12);
+    QTest::newRow("empty") << "" << Millimetres();
+    QTest::newRow("sign alone") << "-" << Millimetres();
+    QTest::newRow("comma alone") << "," << Millimetres();
+    QTest::newRow("two separators") << "1,5.3" << Millimetres();
+    QTest::newRow("words") << "douze" << Millimetres();
+}
+
+void TestPrecision::typedMillimetres()
+{
+    QFETCH(QString, text);
+    QFETCH(Millimetres, value);
+    QCOMPARE(millimetresFromText(text), value);
+}
+
+QTEST_GUILESS_MAIN(TestPrecision)
+#include "tst_precision.moc"
