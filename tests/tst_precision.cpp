@@ -1,8 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The precision measurement: the statistics of a run of readings.
+// The precision measurement: the statistics of a run of readings and the
+// "Précision" tool window that shows them.
+#include "positioning/TPrecisionPanel.h"
 #include "positioning/precision.h"
 #include "positioning/precisiontext.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
@@ -34,6 +43,17 @@ Readings pointsAt(const QVector<QPointF> &points)
     return readings;
 }
 
+// Five readings around (1500, 1500), spread a few millimetres, angle bytes
+// of a target some way into the field.
+Readings fiveReadings()
+{
+    return {{1498, 1502, 131, 66},
+            {1504, 1499, 133, 67},
+            {1501, 1504, 132, 67},
+            {1496, 1497, 133, 68},
+            {1502, 1498, 134, 67}};
+}
+
 bool near(double actual, double expected, double tolerance = 1e-9)
 {
     return std::abs(actual - expected) <= tolerance * std::max(1.0, std::abs(expected));
@@ -56,7 +76,27 @@ private Q_SLOTS:
     void biasAndRms();
     void typedMillimetres_data();
     void typedMillimetres();
+
+    // The panel.
+    void panelLines_data();
+    void panelLines();
+    void biasOnlyWithBothFieldsAndReadings();
+    void restartKeepsTheTruePosition();
+    void copyPutsEveryLineOnTheClipboard();
+    void fieldsTakeTheKeyboardOnlyWhenClicked();
+    void closingSaysSo();
+
+private:
+    static QString labelText(const TPrecisionPanel &panel, const char *name);
 };
+
+QString TestPrecision::labelText(const TPrecisionPanel &panel, const char *name)
+{
+    const auto *label = panel.findChild<QLabel *>(QString::fromLatin1(name));
+    if (!label)
+        qFatal("no label %s", name);
+    return label->text();
+}
 
 // ---------------------------------------------------------------- statistics
 
@@ -241,5 +281,208 @@ void TestPrecision::typedMillimetres()
     QCOMPARE(millimetresFromText(text), value);
 }
 
-QTEST_GUILESS_MAIN(TestPrecision)
+// ---------------------------------------------------------------- the panel
+
+void TestPrecision::panelLines_data()
+{
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("none") << Readings()
+                          << QStringList{"Lectures : 0", "Moyenne : —", "Écart type : —",
+                                         "Ellipse à 95 % : —", "Angles : —"};
+    QTest::newRow("one") << Readings{{1500, 1500.04, 100, 100}}
+                         << QStringList{"Lectures : 1", "Moyenne : x = 1500,0 mm, y = 1500,0 mm",
+                                        "Écart type : —", "Ellipse à 95 % : —", "Angles : —"};
+    // A mean that rounds to zero has no sign; two readings lie on a line,
+    // turned anticlockwise here.
+    QTest::newRow("negatives") << Readings{{-20, -0.03, 210, 220}, {-22, 0.01, 211, 220}}
+                               << QStringList{
+                                      "Lectures : 2", "Moyenne : x = -21,0 mm, y = 0,0 mm",
+                                      "Écart type : x = 1,4 mm, y = 0,0 mm",
+                                      "Ellipse à 95 % : 6,9 mm × 0,0 mm, -1°",
+                                      "Angles : A σ = 0,71 pas (0,32°), B σ = 0,00 pas (0,00°)"};
+    QTest::newRow("line at slope -1")
+        << Readings{{1000, 1000, 100, 80}, {1010, 990, 101, 80}, {1020, 980, 102, 81}}
+        << QStringList{"Lectures : 3", "Moyenne : x = 1010,0 mm, y = 990,0 mm",
+                       "Écart type : x = 10,0 mm, y = 10,0 mm",
+                       "Ellipse à 95 % : 69,2 mm × 0,0 mm, -45°",
+                       "Angles : A σ = 1,00 pas (0,45°), B σ = 0,58 pas (0,26°)"};
+    QTest::newRow("five") << fiveReadings()
+                          << QStringList{"Lectures : 5", "Moyenne : x = 1500,2 mm, y = 1500,0 mm",
+                                         "Écart type : x = 3,2 mm, y = 2,9 mm",
+                                         "Ellipse à 95 % : 16,0 mm × 13,9 mm, 25°",
+                                         "Angles : A σ = 1,14 pas (0,51°), B σ = 0,71 pas (0,32°)"};
+}
+
+void TestPrecision::panelLines()
+{
+    QFETCH(Readings, readings);
+    QFETCH(QStringList, lines);
+
+    QWidget window;
+    TPrecisionPanel panel(&window);
+    QSignalSpy changed(&panel, &TPrecisionPanel::changed);
+    for (const PrecisionReading &r : readings)
+        panel.addReading(r);
+    QCOMPARE(changed.size(), int(readings.size()));
+    QCOMPARE(int(panel.readings().size()), int(readings.size()));
+    QCOMPARE(panel.summary().count, int(readings.size()));
+
+    const char *const names[] = {"lblCount", "lblMean", "lblSd", "lblEllipse", "lblAngles"};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(labelText(panel, names[i]), lines[i]);
+    QVERIFY(panel.findChild<QLabel *>(QStringLiteral("lblBias"))->isHidden());
+    QCOMPARE(panel.panelText(), lines.join(QLatin1Char('\n')));
+}
+
+void TestPrecision::biasOnlyWithBothFieldsAndReadings()
+{
+    QWidget window;
+    TPrecisionPanel panel(&window);
+    auto *edTrueX = panel.findChild<QLineEdit *>(QStringLiteral("edTrueX"));
+    auto *edTrueY = panel.findChild<QLineEdit *>(QStringLiteral("edTrueY"));
+    auto *lblBias = panel.findChild<QLabel *>(QStringLiteral("lblBias"));
+    QVERIFY(edTrueX && edTrueY && lblBias);
+    QSignalSpy changed(&panel, &TPrecisionPanel::changed);
+    const QString position = QStringLiteral("Position réelle : x = 1502,5 mm, y = 1495,0 mm");
+    const QString bias = QStringLiteral("Biais : 5,5 mm — erreur quadratique : 6,7 mm");
+
+    // Both fields set but no reading yet: a position, no bias.
+    QTest::keyClicks(edTrueX, QStringLiteral("1502,5"));
+    QVERIFY(lblBias->isHidden());
+    QVERIFY(!panel.truePositionMm());
+    QTest::keyClicks(edTrueY, QStringLiteral("1495"));
+    QCOMPARE(panel.truePositionMm(), QPointF(1502.5, 1495));
+    QVERIFY(lblBias->isHidden());
+    QVERIFY(panel.panelText().endsWith(QStringLiteral("Angles : —\n") + position));
+    // Each keystroke is an edit.
+    QCOMPARE(changed.size(), 10);
+
+    for (const PrecisionReading &r : fiveReadings())
+        panel.addReading(r);
+    QVERIFY(!lblBias->isHidden());
+    QCOMPARE(lblBias->text(), bias);
+    QVERIFY(panel.panelText().endsWith(position + QLatin1Char('\n') + bias));
+
+    // Letters are refused; a dot does as well as a comma.
+    edTrueY->clear();
+    QVERIFY(lblBias->isHidden());
+    QVERIFY(!panel.panelText().contains(QStringLiteral("Position réelle")));
+    QTest::keyClicks(edTrueY, QStringLiteral("1x495.0"));
+    QCOMPARE(edTrueY->text(), QStringLiteral("1495.0"));
+    QCOMPARE(lblBias->text(), bias);
+
+    // The true position is on the mean: no bias, only the spread.
+    edTrueX->setText(QStringLiteral("1500.2"));
+    edTrueY->setText(QStringLiteral("1500"));
+    QCOMPARE(lblBias->text(), QStringLiteral("Biais : 0,0 mm — erreur quadratique : 3,9 mm"));
+}
+
+void TestPrecision::restartKeepsTheTruePosition()
+{
+    QWidget window;
+    TPrecisionPanel panel(&window);
+    panel.findChild<QLineEdit *>(QStringLiteral("edTrueX"))->setText(QStringLiteral("1500"));
+    panel.findChild<QLineEdit *>(QStringLiteral("edTrueY"))->setText(QStringLiteral("1500"));
+    for (const PrecisionReading &r : fiveReadings())
+        panel.addReading(r);
+    auto *lblBias = panel.findChild<QLabel *>(QStringLiteral("lblBias"));
+    QVERIFY(!lblBias->isHidden());
+
+    QSignalSpy changed(&panel, &TPrecisionPanel::changed);
+    QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("btnRestart")), Qt::LeftButton);
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(panel.readings().empty());
+    QCOMPARE(panel.summary().count, 0);
+    QVERIFY(!panel.summary().meanMm);
+    QCOMPARE(labelText(panel, "lblCount"), QStringLiteral("Lectures : 0"));
+    QCOMPARE(labelText(panel, "lblMean"), QStringLiteral("Moyenne : —"));
+    QCOMPARE(labelText(panel, "lblEllipse"), QStringLiteral("Ellipse à 95 % : —"));
+    QVERIFY(lblBias->isHidden());
+    QCOMPARE(panel.truePositionMm(), QPointF(1500, 1500));
+
+    // A new run counts from the first reading after the restart.
+    panel.addReading({1490, 1510, 120, 80});
+    QCOMPARE(labelText(panel, "lblMean"), QStringLiteral("Moyenne : x = 1490,0 mm, y = 1510,0 mm"));
+    QCOMPARE(lblBias->text(), QStringLiteral("Biais : 14,1 mm — erreur quadratique : 14,1 mm"));
+}
+
+void TestPrecision::copyPutsEveryLineOnTheClipboard()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("avant"));
+    // The platform keeps what is set, or this test cannot read it back.
+    QCOMPARE(clipboard->text(), QStringLiteral("avant"));
+
+    QWidget window;
+    TPrecisionPanel panel(&window);
+    for (const PrecisionReading &r : fiveReadings())
+        panel.addReading(r);
+    panel.findChild<QLineEdit *>(QStringLiteral("edTrueX"))->setText(QStringLiteral("1502,5"));
+    panel.findChild<QLineEdit *>(QStringLiteral("edTrueY"))->setText(QStringLiteral("1495"));
+    QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("btnCopy")), Qt::LeftButton);
+    QCOMPARE(clipboard->text(),
+             QStringLiteral("Lectures : 5\n"
+                            "Moyenne : x = 1500,2 mm, y = 1500,0 mm\n"
+                            "Écart type : x = 3,2 mm, y = 2,9 mm\n"
+                            "Ellipse à 95 % : 16,0 mm × 13,9 mm, 25°\n"
+                            "Angles : A σ = 1,14 pas (0,51°), B σ = 0,71 pas (0,32°)\n"
+                            "Position réelle : x = 1502,5 mm, y = 1495,0 mm\n"
+                            "Biais : 5,5 mm — erreur quadratique : 6,7 mm"));
+
+    // Without readings, the lines wait for them.
+    QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("btnRestart")), Qt::LeftButton);
+    QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("btnCopy")), Qt::LeftButton);
+    QCOMPARE(clipboard->text(), QStringLiteral("Lectures : 0\nMoyenne : —\nÉcart type : —\n"
+                                               "Ellipse à 95 % : —\nAngles : —\n"
+                                               "Position réelle : x = 1502,5 mm, y = 1495,0 mm"));
+}
+
+void TestPrecision::fieldsTakeTheKeyboardOnlyWhenClicked()
+{
+    QMainWindow window;
+    auto *mainField = new QLineEdit(&window);
+    window.setCentralWidget(mainField);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    mainField->setFocus();
+
+    TPrecisionPanel panel(&window);
+    QCOMPARE(panel.windowTitle(), QStringLiteral("Précision"));
+    QCOMPARE(panel.objectName(), QStringLiteral("PrecisionPanel"));
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(panel.isWindow());
+    // The offscreen platform activates every window it shows, whatever the
+    // window asks, so the main window's staying active cannot be seen here.
+    // What the panel decides itself is seen: once active, it hands the
+    // keyboard to none of its widgets.
+    QVERIFY(!panel.isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(panel.focusWidget(), nullptr);
+
+    auto *edTrueX = panel.findChild<QLineEdit *>(QStringLiteral("edTrueX"));
+    QTest::mouseClick(edTrueX, Qt::LeftButton);
+    QCOMPARE(panel.focusWidget(), edTrueX);
+    // The buttons leave it where it is.
+    for (const char *name : {"btnRestart", "btnCopy"}) {
+        QTest::mouseClick(panel.findChild<QPushButton *>(QString::fromLatin1(name)),
+                          Qt::LeftButton);
+        QCOMPARE(panel.focusWidget(), edTrueX);
+    }
+}
+
+void TestPrecision::closingSaysSo()
+{
+    QWidget window;
+    TPrecisionPanel panel(&window);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QSignalSpy closed(&panel, &TPrecisionPanel::closed);
+    QVERIFY(panel.close());
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(panel.isHidden());
+}
+
+QTEST_MAIN(TestPrecision)
 #include "tst_precision.moc"
