@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The precision measurement: the statistics of a run of readings and the
-// "Précision" tool window that shows them.
+// The precision measurement: the statistics of a run of readings, the
+// "Précision" tool window that shows them, and the field's cross and 95 %
+// ellipse.
+#include "positioning/TPrecisionOverlay.h"
 #include "positioning/TPrecisionPanel.h"
+#include "positioning/TTerrainPanel.h"
 #include "positioning/precision.h"
 #include "positioning/precisiontext.h"
 
@@ -59,6 +62,14 @@ bool near(double actual, double expected, double tolerance = 1e-9)
     return std::abs(actual - expected) <= tolerance * std::max(1.0, std::abs(expected));
 }
 
+bool isOverlayColour(QRgb pixel)
+{
+    // Full or, at an antialiased edge, partial cyan over the black field.
+    return qRed(pixel) < 40 && qBlue(pixel) > 60 && qGreen(pixel) <= qBlue(pixel);
+}
+
+const QRgb Black = qRgb(0, 0, 0);
+
 } // namespace
 
 class TestPrecision : public QObject
@@ -85,6 +96,13 @@ private Q_SLOTS:
     void copyPutsEveryLineOnTheClipboard();
     void fieldsTakeTheKeyboardOnlyWhenClicked();
     void closingSaysSo();
+
+    // The overlay.
+    void overlayDraws_data();
+    void overlayDraws();
+    void overlayCleared();
+    void overlayFarOff_data();
+    void overlayFarOff();
 
 private:
     static QString labelText(const TPrecisionPanel &panel, const char *name);
@@ -482,6 +500,119 @@ void TestPrecision::closingSaysSo()
     QVERIFY(panel.close());
     QCOMPARE(closed.size(), 1);
     QVERIFY(panel.isHidden());
+}
+
+// ---------------------------------------------------------------- the overlay
+
+void TestPrecision::overlayDraws_data()
+{
+    QTest::addColumn<QPointF>("mean");
+    QTest::addColumn<bool>("withEllipse");
+    QTest::addColumn<double>("angle");
+
+    QTest::newRow("cross alone") << QPointF(150.3, 120.6) << false << 0.0;
+    QTest::newRow("along x") << QPointF(150.3, 120.6) << true << 0.0;
+    // Positive turns clockwise on screen, towards +y into the field.
+    QTest::newRow("turned clockwise") << QPointF(150.3, 120.6) << true << 30.0;
+    QTest::newRow("turned anticlockwise") << QPointF(100, 180) << true << -60.0;
+    QTest::newRow("upright") << QPointF(140, 150) << true << 90.0;
+}
+
+void TestPrecision::overlayDraws()
+{
+    QFETCH(QPointF, mean);
+    QFETCH(bool, withEllipse);
+    QFETCH(double, angle);
+    // Even the short axis clears the cross's arms.
+    const double longAxis = 160;
+    const double shortAxis = 60;
+
+    // The field as the window has it: the surface one pixel in from the
+    // panel's edge, so positions given in the panel's pixels are moved onto it.
+    TTerrainPanel field;
+    field.resize(300, 300);
+    TPrecisionOverlay overlay(&field);
+    overlay.setGeometry(1, 1, 298, 298);
+    if (withEllipse)
+        overlay.setMeasurement(mean, longAxis, shortAxis, angle);
+    else
+        overlay.setMeasurement(mean);
+    QVERIFY(overlay.hasMeasurement());
+    const QImage image = field.grab().toImage();
+
+    const QPoint centre(qRound(mean.x()), qRound(mean.y()));
+    QCOMPARE(image.pixel(centre), TPrecisionOverlay::colour().rgb());
+    for (const QPoint arm : {QPoint(1, 0), QPoint(0, 1)}) {
+        QVERIFY(isOverlayColour(image.pixel(centre + arm * TPrecisionOverlay::CrossArm)));
+        QVERIFY(isOverlayColour(image.pixel(centre - arm * TPrecisionOverlay::CrossArm)));
+        QCOMPARE(image.pixel(centre + arm * (TPrecisionOverlay::CrossArm + 3)), Black);
+    }
+
+    // Ends of the axes; the mirror image of the long axis's end, where a
+    // turn the wrong way would put it; inside, away from the cross: empty.
+    const double radians = qDegreesToRadians(angle);
+    const QPointF along(std::cos(radians), std::sin(radians));
+    const QPointF across(-along.y(), along.x());
+    const QPointF middle = QPointF(centre) + QPointF(0.5, 0.5);
+    const auto pixelAt = [&](QPointF p) {
+        return image.pixel(int(std::floor(p.x())), int(std::floor(p.y())));
+    };
+    const QPointF longEnd = middle + along * (longAxis / 2);
+    const QPointF mirroredEnd = middle + QPointF(along.x(), -along.y()) * (longAxis / 2);
+    const QPointF shortEnd = middle - across * (shortAxis / 2);
+    const QPointF inside = middle + along * (longAxis / 2 - 10) + across * 5;
+    QCOMPARE(isOverlayColour(pixelAt(longEnd)), withEllipse);
+    QCOMPARE(isOverlayColour(pixelAt(shortEnd)), withEllipse);
+    if (std::abs(angle) > 5 && std::abs(angle) < 85)
+        QCOMPARE(pixelAt(mirroredEnd), Black);
+    QCOMPARE(pixelAt(inside), Black);
+}
+
+void TestPrecision::overlayCleared()
+{
+    TTerrainPanel field;
+    field.resize(300, 300);
+    const QImage blank = field.grab().toImage();
+    TPrecisionOverlay overlay(&field);
+    overlay.setGeometry(1, 1, 298, 298);
+    overlay.setMeasurement(QPointF(150, 150), 100, 60, 20);
+    QVERIFY(field.grab().toImage() != blank);
+
+    overlay.clearMeasurement();
+    QVERIFY(!overlay.hasMeasurement());
+    QCOMPARE(field.grab().toImage(), blank);
+}
+
+void TestPrecision::overlayFarOff_data()
+{
+    QTest::addColumn<QPointF>("mean");
+    QTest::addColumn<double>("longAxis");
+    QTest::addColumn<bool>("crossShown");
+
+    // Readings of nearly parallel bearings put the mean or the spread far
+    // beyond the field: what lies on it is drawn, the rest is skipped.
+    QTest::newRow("mean far away") << QPointF(2e10, -3e12) << 50.0 << false;
+    QTest::newRow("just off the field") << QPointF(-60, 150) << 10.0 << false;
+    QTest::newRow("huge spread") << QPointF(150, 150) << 4e9 << true;
+}
+
+void TestPrecision::overlayFarOff()
+{
+    QFETCH(QPointF, mean);
+    QFETCH(double, longAxis);
+    QFETCH(bool, crossShown);
+
+    TTerrainPanel field;
+    field.resize(300, 300);
+    const QImage blank = field.grab().toImage();
+    TPrecisionOverlay overlay(&field);
+    overlay.setGeometry(1, 1, 298, 298);
+    overlay.setMeasurement(mean, longAxis, 20, 10);
+    const QImage image = field.grab().toImage();
+    if (crossShown)
+        QCOMPARE(image.pixel(mean.toPoint()), TPrecisionOverlay::colour().rgb());
+    else
+        QCOMPARE(image, blank);
 }
 
 QTEST_MAIN(TestPrecision)
