@@ -3,15 +3,14 @@
 
 #include "base/errors.h"
 #include "base/guard.h"
+#include "link/lineinput.h"
 
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <poll.h>
-#endif
+#include <type_traits>
 
 namespace {
 constexpr qint32 LineBaudRate = 9600;
@@ -28,6 +27,16 @@ const QString WriteFailedText = QStringLiteral("Echec de l'écriture sur le port
 // QSerialPort refuses a device whose lock file another program holds with this
 // text; it has no error code of its own.
 const QString LockRefusalMarker = QStringLiteral("locking the device");
+
+// QSerialPort's handle is a descriptor on POSIX systems and a HANDLE on Windows.
+template <typename Handle>
+std::intptr_t nativeHandleOf(Handle handle)
+{
+    if constexpr (std::is_pointer_v<Handle>)
+        return reinterpret_cast<std::intptr_t>(handle);
+    else
+        return static_cast<std::intptr_t>(handle);
+}
 } // namespace
 
 TApdComPort::TApdComPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
@@ -150,13 +159,10 @@ bool TApdComPort::ByteReady()
     requireOpen();
     if (m_port->bytesAvailable() > 0)
         return true;
-#ifdef Q_OS_UNIX
-    // Take what the kernel already holds without waiting for the event loop;
-    // poll first so that QSerialPort never meets a timeout.
-    pollfd pending{static_cast<int>(m_port->handle()), POLLIN, 0};
-    if (::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN))
+    // Take what the system already holds without waiting for the event loop;
+    // ask first so that QSerialPort never meets a timeout.
+    if (inputWaiting(nativeHandleOf(m_port->handle())))
         m_port->waitForReadyRead(0);
-#endif
     return m_port->isOpen() && m_port->bytesAvailable() > 0;
 }
 
