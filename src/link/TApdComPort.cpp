@@ -3,13 +3,12 @@
 
 #include "base/errors.h"
 #include "base/guard.h"
+#include "link/deviceuse.h"
 #include "link/lineinput.h"
 
 #include <QScopeGuard>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -23,10 +22,6 @@ const QString NotOpenText = QStringLiteral("ie_NOpen - device not open");
 const QString OutputTooSmallText = QStringLiteral("Output buffer too small for block");
 // Followed by the system's reason.
 const QString WriteFailedText = QStringLiteral("Echec de l'écriture sur le port : %1");
-
-// QSerialPort refuses a device whose lock file another program holds with this
-// text; it has no error code of its own.
-const QString LockRefusalMarker = QStringLiteral("locking the device");
 
 // QSerialPort's handle is a descriptor on POSIX systems and a HANDLE on Windows.
 template <typename Handle>
@@ -136,9 +131,9 @@ QString TApdComPort::openFailureText() const
     case QSerialPort::DeviceNotFoundError:
         return BadIdText;
     case QSerialPort::PermissionError:
-        // Another program holds the lock file, or holds the device exclusively.
-        if (m_port->errorString().contains(LockRefusalMarker) ||
-            m_port->errorString() == QString::fromLocal8Bit(std::strerror(EBUSY)))
+        // QSerialPort reports a device in use like any other refusal, with
+        // texts that may be translated: ask the system instead.
+        if (deviceInUse(m_devicePath.toStdString()))
             return AlreadyOpenText;
         return m_port->errorString();
     default:
