@@ -4,8 +4,10 @@
 #include "link/TApdSLController.h"
 #include "link/TApdStatusLight.h"
 #include "link/devicemap.h"
+#include "support/fsuid.h"
 #include "support/lineholder.h"
 #include "support/refusedwrites.h"
+#include "support/withoutadmin.h"
 #include "virtualbeacon.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,7 +30,22 @@
 
 using beacons::VirtualBeaconPair;
 
+Q_DECLARE_METATYPE(LineHold)
+
 namespace {
+
+// The serial port's texts in another language, as a translated toolkit shows
+// them.
+class SerialPortTranslation : public QTranslator
+{
+public:
+    static QString text() { return QStringLiteral("Accès au périphérique refusé"); }
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *, const char *, int) const override
+    {
+        return qstrcmp(context, "QSerialPort") == 0 ? text() : QString();
+    }
+};
 
 QString errorOf(const std::function<void()> &operation)
 {
@@ -67,7 +85,9 @@ private Q_SLOTS:
     void openAndCloseEvents();
     void failedOpening_data();
     void failedOpening();
+    void lineHeldByAnotherProgram_data();
     void lineHeldByAnotherProgram();
+    void lineClosedToTheOperator();
     void closedLineRefuses_data();
     void closedLineRefuses();
     void quietWhileClosing();
@@ -204,10 +224,32 @@ void TestSerialLine::failedOpening()
     QCOMPARE(opened.count(), 0);
 }
 
+void TestSerialLine::lineHeldByAnotherProgram_data()
+{
+    QTest::addColumn<LineHold>("how");
+    QTest::addColumn<bool>("translated");
+    QTest::newRow("lock file and exclusive mode") << LineHold::QtProgram << false;
+    QTest::newRow("lock file alone") << LineHold::LockFileOnly << false;
+    QTest::newRow("exclusive mode alone") << LineHold::ExclusiveOnly << false;
+    QTest::newRow("lock file alone, toolkit translated") << LineHold::LockFileOnly << true;
+}
+
 void TestSerialLine::lineHeldByAnotherProgram()
 {
-    LineHolder holder(m_beacons->a().devicePath());
+    QFETCH(LineHold, how);
+    QFETCH(bool, translated);
+    const QString device = m_beacons->a().devicePath();
+    LineHolder holder(device, how);
     QVERIFY(holder.holding());
+    SerialPortTranslation translation;
+    if (translated) {
+        QCoreApplication::installTranslator(&translation);
+        QSerialPort refused(device);
+        QVERIFY(!refused.open(QIODevice::ReadWrite));
+        QCOMPARE(refused.errorString(), SerialPortTranslation::text());
+    }
+    // Root may open a terminal held in exclusive mode; the operator may not.
+    const WithoutAdminCapability asOperator;
 
     TApdComPort port;
     onBeaconA(port);
@@ -219,6 +261,16 @@ void TestSerialLine::lineHeldByAnotherProgram()
     QVERIFY(holder.release());
     port.setOpen(true);
     QVERIFY(port.Open());
+}
+
+void TestSerialLine::lineClosedToTheOperator()
+{
+    // A refusal with nobody else on the device keeps the system's reason.
+    TApdComPort port;
+    onBeaconA(port);
+    const FsUidGuard asOrdinaryUser;
+    QCOMPARE(errorOf([&] { port.setOpen(true); }), QString::fromLocal8Bit(std::strerror(EACCES)));
+    QVERIFY(!port.Open());
 }
 
 void TestSerialLine::closedLineRefuses_data()

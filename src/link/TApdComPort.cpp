@@ -3,15 +3,13 @@
 
 #include "base/errors.h"
 #include "base/guard.h"
+#include "link/deviceuse.h"
+#include "link/lineinput.h"
 
 #include <QScopeGuard>
 
-#include <cerrno>
-#include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <poll.h>
-#endif
+#include <cstdint>
+#include <type_traits>
 
 namespace {
 constexpr qint32 LineBaudRate = 9600;
@@ -25,9 +23,15 @@ const QString OutputTooSmallText = QStringLiteral("Output buffer too small for b
 // Followed by the system's reason.
 const QString WriteFailedText = QStringLiteral("Echec de l'écriture sur le port : %1");
 
-// QSerialPort refuses a device whose lock file another program holds with this
-// text; it has no error code of its own.
-const QString LockRefusalMarker = QStringLiteral("locking the device");
+// QSerialPort's handle is a descriptor on POSIX systems and a HANDLE on Windows.
+template <typename Handle>
+std::intptr_t nativeHandleOf(Handle handle)
+{
+    if constexpr (std::is_pointer_v<Handle>)
+        return reinterpret_cast<std::intptr_t>(handle);
+    else
+        return static_cast<std::intptr_t>(handle);
+}
 } // namespace
 
 TApdComPort::TApdComPort(QObject *parent) : QObject(parent), m_port(new QSerialPort(this))
@@ -127,9 +131,9 @@ QString TApdComPort::openFailureText() const
     case QSerialPort::DeviceNotFoundError:
         return BadIdText;
     case QSerialPort::PermissionError:
-        // Another program holds the lock file, or holds the device exclusively.
-        if (m_port->errorString().contains(LockRefusalMarker) ||
-            m_port->errorString() == QString::fromLocal8Bit(std::strerror(EBUSY)))
+        // QSerialPort reports a device in use like any other refusal, with
+        // texts that may be translated: ask the system instead.
+        if (deviceInUse(m_devicePath.toStdString()))
             return AlreadyOpenText;
         return m_port->errorString();
     default:
@@ -150,13 +154,10 @@ bool TApdComPort::ByteReady()
     requireOpen();
     if (m_port->bytesAvailable() > 0)
         return true;
-#ifdef Q_OS_UNIX
-    // Take what the kernel already holds without waiting for the event loop;
-    // poll first so that QSerialPort never meets a timeout.
-    pollfd pending{static_cast<int>(m_port->handle()), POLLIN, 0};
-    if (::poll(&pending, 1, 0) == 1 && (pending.revents & POLLIN))
+    // Take what the system already holds without waiting for the event loop;
+    // ask first so that QSerialPort never meets a timeout.
+    if (inputWaiting(nativeHandleOf(m_port->handle())))
         m_port->waitForReadyRead(0);
-#endif
     return m_port->isOpen() && m_port->bytesAvailable() > 0;
 }
 

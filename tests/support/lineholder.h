@@ -4,13 +4,22 @@
 #include <QProcess>
 #include <QString>
 
-// Another program holding a serial device open, lock included, as QSerialPort
-// does. The test program runs itself again as the holder: its main() calls
-// runLineHolderIfAsked() first.
+// How another program holds a serial device.
+enum class LineHold {
+    // As QSerialPort does: a lock file, and the terminal in exclusive mode.
+    QtProgram,
+    // The lock file alone, the terminal open to others.
+    LockFileOnly,
+    // The terminal in exclusive mode, and no lock file.
+    ExclusiveOnly,
+};
+
+// Another program holding a serial device open. The test program runs itself
+// again as the holder: its main() calls runLineHolderIfAsked() first.
 class LineHolder
 {
 public:
-    explicit LineHolder(const QString &device);
+    explicit LineHolder(const QString &device, LineHold how = LineHold::QtProgram);
     ~LineHolder();
     LineHolder(const LineHolder &) = delete;
     LineHolder &operator=(const LineHolder &) = delete;
