@@ -1,31 +1,12 @@
 // SPDX-License-Identifier: MIT
 // orvela-icon DIR NAME SIZE...: renders the window's emblem as DIR/SIZExSIZE/apps/NAME.png
-// for each SIZE, in the hicolor layout. Runs at build time (QT_QPA_PLATFORM=offscreen), so
-// the desktop icons always show what the window draws.
-#include "app/widgets/emblem.h"
+// for each SIZE, in the hicolor layout. The icons are committed under packaging/icons;
+// the refresh-icons target runs this over them after the emblem changes.
+#include "iconrender.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QTextStream>
-
-namespace {
-
-// The emblem is wider than high: scaled to the icon's width, centred vertically.
-QImage renderIcon(int size)
-{
-    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(Qt::transparent);
-    QPainter p(&icon);
-    const qreal scale = qreal(size) / BeaconEmblemSize.width();
-    p.translate(0, (size - BeaconEmblemSize.height() * scale) / 2);
-    p.scale(scale, scale);
-    paintBeaconEmblem(p);
-    return icon;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -47,7 +28,7 @@ int main(int argc, char *argv[])
         }
         const QString dir = QStringLiteral("%1x%1/apps").arg(size);
         const QString file = root.filePath(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-        if (!root.mkpath(dir) || !renderIcon(size).save(file, "PNG")) {
+        if (!root.mkpath(dir) || !renderDesktopIcon(size).save(file, "PNG")) {
             err << "could not write " << file << "\n";
             return 1;
         }
