@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
-# Sourced by scripts/test and scripts/demo: installs the Debian packages that
-# the build, the tests and the demo need, and nothing when all are present.
+# Sourced by scripts/test, scripts/test-windows and scripts/demo: installs the
+# Debian packages that the build, the tests and the demo need, and nothing
+# when all are present.
 orvela_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev libx11-dev qt6-translations-l10n
   fonts-liberation fontconfig
   xvfb xauth xdotool
+  g++-mingw-w64-x86-64 wine64 wine
 )
 
 orvela_install_deps() {

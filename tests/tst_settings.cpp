@@ -237,6 +237,8 @@ void TestSettingsStore::readsText_data()
     QTest::newRow("too large") << QByteArray("[MainForm]\nLeft=2147483648\n") << 424;
     QTest::newRow("comma list") << QByteArray("[MainForm]\nLeft=1,2\n") << 424;
     QTest::newRow("quoted comma") << QByteArray("[MainForm]\nLeft=\"1,2\"\n") << 424;
+    QTest::newRow("comma list with bytes")
+        << QByteArray("[MainForm]\nLeft=1,@ByteArray(xy)\n") << 424;
     QTest::newRow("32-bit number")
         << QByteArray("[MainForm]\nLeft=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n") << 5;
     QTest::newRow("other section") << QByteArray("[parms]\nLeft=7\n") << 424;
@@ -357,6 +359,8 @@ void TestSettingsStore::stringOfAnotherType_data()
     QTest::newRow("few bytes") << QVariant(QByteArray("ab")) << wrongType;
     QTest::newRow("32-bit number") << QVariant(3) << wrongType;
     QTest::newRow("rectangle") << QVariant(QRect(1, 2, 3, 4)) << tooLong;
+    QTest::newRow("list with bytes")
+        << QVariant(QVariantList{QStringLiteral("/dev/ttyS0"), QByteArray("xy")}) << tooLong;
 }
 
 void TestSettingsStore::stringOfAnotherType()

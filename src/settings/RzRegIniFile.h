@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "settings/storerules.h"
+
 #include <QString>
-#include <QVariant>
-
-#include <memory>
-#include <optional>
-
-class QSettings;
+#include <QtGlobal>
 
 // The per-user settings store: sections holding keys, read and written as
-// 32-bit integers, flags and text, or deleted. Native QSettings, organisation "QV",
-// application "Orvela". Failures raise EStoreError.
+// 32-bit integers, flags and text, or deleted. Organisation "QV", application
+// "Orvela": the registry on Windows, a QSettings file elsewhere (see
+// storebackend.h). Failures raise EStoreError.
 class TRzRegIniFile
 {
 public:
@@ -32,20 +30,5 @@ public:
     void DeleteKey(const QString &section, const QString &key);
 
 private:
-    QSettings &settings();
-    QSettings &settingsForWrite();
-    // The value under section/key as QSettings parsed it; none when missing.
-    std::optional<QVariant> readValue(const QString &section, const QString &key);
-    // The read error for a value of a type the read does not take.
-    [[noreturn]] static void throwReadError(const QString &key, const QVariant &value);
-    void writeText(const QString &section, const QString &key, const QString &text);
-    // Sets the key to text, or removes it without one, and makes it reach the
-    // disk; a refused change leaves the store as the file is and raises
-    // EStoreError with failureMessage.
-    void commit(const QString &section, const QString &key, const std::optional<QString> &text,
-                const QString &failureMessage);
-
-    // Opened at the first use and kept open; replaced only after a refused write,
-    // because QSettings keeps the first error it met for good.
-    std::unique_ptr<QSettings> m_settings;
+    TStoreRules m_rules;
 };

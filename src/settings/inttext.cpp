@@ -3,28 +3,29 @@
 
 namespace {
 
-int hexDigitValue(QChar c)
+int hexDigitValue(char16_t c)
 {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
     return -1;
 }
 
-bool isDecimalDigit(QChar c)
+bool isDecimalDigit(char16_t c)
 {
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
+    return c >= u'0' && c <= u'9';
 }
 
 // Length of the hexadecimal mark at the start of rest, or 0 when there is none.
 // "0x" needs a digit after it to count: "0" alone is a decimal zero.
-qsizetype hexMarkLength(QStringView rest)
+std::size_t hexMarkLength(std::u16string_view rest)
 {
-    if (rest.startsWith(u'$') || rest.startsWith(u'x') || rest.startsWith(u'X'))
+    if (rest.empty())
+        return 0;
+    if (rest[0] == u'$' || rest[0] == u'x' || rest[0] == u'X')
         return 1;
     if (rest.size() >= 2 && rest[0] == u'0' && (rest[1] == u'x' || rest[1] == u'X'))
         return 2;
@@ -33,9 +34,9 @@ qsizetype hexMarkLength(QStringView rest)
 
 } // namespace
 
-std::optional<qint32> parseIntText(QStringView text)
+std::optional<std::int32_t> parseIntText(std::u16string_view text)
 {
-    qsizetype pos = 0;
+    std::size_t pos = 0;
     while (pos < text.size() && text[pos] == u' ')
         ++pos;
 
@@ -45,37 +46,37 @@ std::optional<qint32> parseIntText(QStringView text)
         ++pos;
     }
 
-    const qsizetype markLength = hexMarkLength(text.mid(pos));
+    const std::size_t markLength = hexMarkLength(text.substr(pos));
     if (markLength > 0) {
         pos += markLength;
         if (pos == text.size())
             return std::nullopt;
-        quint64 pattern = 0;
+        std::uint64_t pattern = 0;
         for (; pos < text.size(); ++pos) {
             const int digit = hexDigitValue(text[pos]);
             if (digit < 0)
                 return std::nullopt;
-            pattern = pattern * 16 + quint64(digit);
+            pattern = pattern * 16 + std::uint64_t(digit);
             if (pattern > 0xFFFFFFFFu)
                 return std::nullopt;
         }
         // Unsigned arithmetic: the pattern wraps like the 32-bit register it stands for.
-        const quint32 bits = negative ? 0u - quint32(pattern) : quint32(pattern);
-        return static_cast<qint32>(bits);
+        const std::uint32_t bits = negative ? 0u - std::uint32_t(pattern) : std::uint32_t(pattern);
+        return static_cast<std::int32_t>(bits);
     }
 
     if (pos == text.size())
         return std::nullopt;
     // The magnitude may reach 2^31 only for a negative number.
-    const quint64 limit = negative ? quint64(1) << 31 : (quint64(1) << 31) - 1;
-    quint64 magnitude = 0;
+    const std::uint64_t limit = negative ? std::uint64_t(1) << 31 : (std::uint64_t(1) << 31) - 1;
+    std::uint64_t magnitude = 0;
     for (; pos < text.size(); ++pos) {
         if (!isDecimalDigit(text[pos]))
             return std::nullopt;
-        magnitude = magnitude * 10 + quint64(text[pos].unicode() - u'0');
+        magnitude = magnitude * 10 + std::uint64_t(text[pos] - u'0');
         if (magnitude > limit)
             return std::nullopt;
     }
-    const quint32 bits = negative ? 0u - quint32(magnitude) : quint32(magnitude);
-    return static_cast<qint32>(bits);
+    const std::uint32_t bits = negative ? 0u - std::uint32_t(magnitude) : std::uint32_t(magnitude);
+    return static_cast<std::int32_t>(bits);
 }

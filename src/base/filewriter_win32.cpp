@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// The file writer over Win32 calls.
+#include "base/filewriter_native.h"
+
+#include "base/iocodes.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+HANDLE handleOf(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// The path as Win32 spells it; false when it is no valid UTF-8.
+bool toWide(const std::string &utf8, std::wstring &wide)
+{
+    wide.clear();
+    if (utf8.empty())
+        return true;
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                           static_cast<int>(utf8.size()), nullptr, 0);
+    if (length <= 0)
+        return false;
+    wide.resize(static_cast<std::size_t>(length));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                               static_cast<int>(utf8.size()), wide.data(), length) == length;
+}
+
+} // namespace
+
+TNativeFileWriter::~TNativeFileWriter()
+{
+    if (isOpen())
+        CloseHandle(handleOf(m_handle));
+}
+
+int TNativeFileWriter::open(const std::string &utf8Path, FileWriteMode mode)
+{
+    std::wstring path;
+    if (!toWide(utf8Path, path))
+        return ERROR_INVALID_NAME;
+
+    // Append access alone makes the system put every write at the file's end.
+    // Truncate opens the file as it is and empties it, rather than
+    // CREATE_ALWAYS, which refuses a hidden or system file and resets its
+    // attributes.
+    const DWORD access =
+        (mode == FileWriteMode::Truncate ? GENERIC_WRITE : FILE_APPEND_DATA) | FILE_READ_ATTRIBUTES;
+    const HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return static_cast<int>(GetLastError());
+
+    LARGE_INTEGER size{};
+    if ((mode == FileWriteMode::Truncate && !SetEndOfFile(file)) || !GetFileSizeEx(file, &size)) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        return static_cast<int>(error);
+    }
+    m_handle = reinterpret_cast<std::intptr_t>(file);
+    m_wasEmpty = size.QuadPart == 0;
+    return 0;
+}
+
+int TNativeFileWriter::write(const char *data, std::size_t size)
+{
+    // WriteFile counts in 32 bits.
+    constexpr std::size_t MaxChunk = std::size_t(1) << 30;
+    while (size > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min(size, MaxChunk));
+        DWORD written = 0;
+        if (!WriteFile(handleOf(m_handle), data, chunk, &written, nullptr))
+            return static_cast<int>(GetLastError());
+        // A write that takes nothing would take nothing again: the run-time
+        // calls that a full disk.
+        if (written == 0)
+            return ERROR_DISK_FULL;
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+int TNativeFileWriter::close()
+{
+    if (!isOpen())
+        return 0;
+    const HANDLE file = handleOf(m_handle);
+    m_handle = NoHandle;
+    m_wasEmpty = false;
+    // The handle is gone even when closing fails, so it is never retried.
+    if (!CloseHandle(file))
+        return static_cast<int>(GetLastError());
+    return 0;
+}
+
+int runtimeIoCode(int systemError)
+{
+    switch (systemError) {
+    case ERROR_FILE_NOT_FOUND:
+        return iocode::FileNotFound;
+    // A path that cannot name a file to write: a missing folder or drive, a
+    // name the file system rejects, or one too long.
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+        return iocode::InvalidFileName;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return iocode::TooManyOpenFiles;
+    // Refused by the file's rights or attributes, by a write-protected
+    // medium, or by another program that holds the file open and lets nobody
+    // write it meanwhile: to the operator it is the same refusal, and the
+    // bare number would tell them nothing.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return iocode::AccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return iocode::DiskFull;
+    default:
+        return 0;
+    }
+}

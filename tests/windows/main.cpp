@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// The Windows back ends and the store's rules over the real registry and
+// file system of the machine (Wine's, in scripts/test-windows).
+#include "runner.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+int main()
+{
+    // Lines end in LF as the script reading them expects.
+    _setmode(_fileno(stdout), _O_BINARY);
+
+    std::vector<TTestCase> cases = storeTests();
+    for (TTestCase &test : fileWriterTests())
+        cases.push_back(std::move(test));
+    return runTests(cases) == 0 ? 0 : 1;
+}

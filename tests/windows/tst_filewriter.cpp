@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: MIT
+// The Win32 file writer against real files in a scratch folder.
+#include "base/filewriter_native.h"
+#include "base/iocodes.h"
+#include "runner.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A folder of this run's own under the temporary folder, as UTF-8.
+std::string scratchFolder()
+{
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    const std::u16string base(temp, temp + length);
+    const std::string pid = std::to_string(GetCurrentProcessId());
+    return utf8(base) + "orvela-writer-" + pid;
+}
+
+std::wstring wideOf(const std::string &utf8Text)
+{
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(), int(utf8Text.size()), nullptr, 0);
+    std::wstring out(std::size_t(length > 0 ? length : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(), int(utf8Text.size()), out.data(), length);
+    return out;
+}
+
+void writeWholeFile(const std::string &path, const std::string &content)
+{
+    const HANDLE file = CreateFileW(wideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    CHECK(file != INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr);
+    CloseHandle(file);
+    CHECK_EQUAL(written, DWORD(content.size()));
+}
+
+// The file's bytes as another reader sees them, sharing it with a writer.
+std::string contentOf(const std::string &path)
+{
+    const HANDLE file =
+        CreateFileW(wideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "(cannot be read: " + std::to_string(GetLastError()) + ")";
+    std::string content;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        content.append(buffer, got);
+    CloseHandle(file);
+    return content;
+}
+
+void removeFolder(const std::string &folder)
+{
+    // The scratch folder holds files and one folder, no deeper.
+    WIN32_FIND_DATAW found;
+    const std::wstring wideFolder = wideOf(folder);
+    const HANDLE search = FindFirstFileW((wideFolder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = wideFolder + L"\\" + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!DeleteFileW(path.c_str()))
+                RemoveDirectoryW(path.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(wideFolder.c_str());
+}
+
+// Each case gets a fresh scratch folder, removed afterwards.
+TTestCase writerCase(std::string name, std::function<void(const std::string &)> body)
+{
+    return {"writer: " + name, [body = std::move(body)] {
+                const std::string folder = scratchFolder();
+                removeFolder(folder);
+                CHECK(CreateDirectoryW(wideOf(folder).c_str(), nullptr));
+                struct Cleanup
+                {
+                    const std::string &folder;
+                    ~Cleanup() { removeFolder(folder); }
+                } cleanup{folder};
+                body(folder);
+            }};
+}
+
+void checkWrite(TNativeFileWriter &writer, const std::string &bytes)
+{
+    CHECK_EQUAL(writer.write(bytes.data(), bytes.size()), 0);
+}
+
+void truncates(const std::string &folder)
+{
+    const std::string path = folder + "\\log.csv";
+    writeWholeFile(path, "old content that is longer\r\n");
+    TNativeFileWriter writer;
+    CHECK_EQUAL(writer.open(path, FileWriteMode::Truncate), 0);
+    CHECK(writer.wasEmpty());
+    checkWrite(writer, "new\r\n");
+    CHECK_EQUAL(writer.close(), 0);
+    CHECK_EQUAL(contentOf(path), std::string("new\r\n"));
+}
+
+void appends(const std::string &folder)
+{
+    const std::string path = folder + "\\console.txt";
+    writeWholeFile(path, "abc");
+    TNativeFileWriter writer;
+    CHECK_EQUAL(writer.open(path, FileWriteMode::Append), 0);
+    CHECK(!writer.wasEmpty());
+    checkWrite(writer, "\r\nde");
+    checkWrite(writer, "f\n");
+    CHECK_EQUAL(writer.close(), 0);
+    CHECK_EQUAL(contentOf(path), std::string("abc\r\ndef\n"));
+}
+
+// A missing file is made, in both modes, and is empty.
+void createsMissingFile(const std::string &folder)
+{
+    for (const FileWriteMode mode : {FileWriteMode::Truncate, FileWriteMode::Append}) {
+        const std::string path =
+            folder + (mode == FileWriteMode::Truncate ? "\\new-t.txt" : "\\new-a.txt");
+        TNativeFileWriter writer;
+        CHECK_EQUAL(writer.open(path, mode), 0);
+        CHECK(writer.wasEmpty());
+        checkWrite(writer, std::string("\0\r\n\xFF", 4));
+        CHECK_EQUAL(writer.close(), 0);
+        CHECK_EQUAL(contentOf(path), std::string("\0\r\n\xFF", 4));
+    }
+}
+
+// Others may read while the file is written, and see each write at once;
+// nobody else may write it meanwhile.
+void othersReadMeanwhile(const std::string &folder)
+{
+    const std::string path = folder + "\\positions é.csv";
+    TNativeFileWriter writer;
+    CHECK_EQUAL(writer.open(path, FileWriteMode::Truncate), 0);
+    checkWrite(writer, "1;2\r\n");
+    CHECK_EQUAL(contentOf(path), std::string("1;2\r\n"));
+
+    TNativeFileWriter second;
+    const int error = second.open(path, FileWriteMode::Append);
+    CHECK_EQUAL(runtimeIoCode(error), iocode::AccessDenied);
+    CHECK_EQUAL(writer.close(), 0);
+    CHECK_EQUAL(contentOf(path), std::string("1;2\r\n"));
+}
+
+// A path the writer cannot open, made inside the scratch folder.
+struct TRefusedOpenRow
+{
+    std::string name;
+    std::function<std::string(const std::string &folder)> make;
+    int code;
+    std::u16string text;
+};
+
+std::vector<TRefusedOpenRow> refusedOpenRows()
+{
+    return {
+        {"missing folder", [](const std::string &folder) { return folder + "\\missing\\f.txt"; },
+         iocode::InvalidFileName, u"Nom de fichier incorrect"},
+        {"name the file system rejects",
+         [](const std::string &folder) { return folder + "\\a<b>.txt"; }, iocode::InvalidFileName,
+         u"Nom de fichier incorrect"},
+        {"folder in place of a file",
+         [](const std::string &folder) {
+             const std::string path = folder + "\\sub";
+             CreateDirectoryW(wideOf(path).c_str(), nullptr);
+             return path;
+         },
+         iocode::AccessDenied, u"Accès au fichier refusé"},
+    };
+}
+
+void checkRefusedOpen(const TRefusedOpenRow &row, const std::string &folder)
+{
+    const std::string path = row.make(folder);
+    for (const FileWriteMode mode : {FileWriteMode::Truncate, FileWriteMode::Append}) {
+        TNativeFileWriter writer;
+        const int error = writer.open(path, mode);
+        CHECK(error != 0);
+        CHECK(!writer.isOpen());
+        const TIoFailure failure = ioFailureOf(error);
+        CHECK_EQUAL(failure.code, row.code);
+        CHECK_EQUAL(failure.text, row.text);
+    }
+}
+
+// Wine's Z: drive is the Unix root, where /dev/full takes no byte.
+void fullDisk(const std::string &)
+{
+    TNativeFileWriter writer;
+    CHECK_EQUAL(writer.open("Z:\\dev\\full", FileWriteMode::Append), 0);
+    const std::string bytes = "0.25;0.5\r\n";
+    const TIoFailure failure = ioFailureOf(writer.write(bytes.data(), bytes.size()));
+    CHECK_EQUAL(failure.code, iocode::DiskFull);
+    CHECK_EQUAL(failure.text, std::u16string(u"Disque plein"));
+    writer.close();
+}
+
+} // namespace
+
+std::vector<TTestCase> fileWriterTests()
+{
+    std::vector<TTestCase> cases = {
+        writerCase("truncates", truncates),
+        writerCase("appends at the end", appends),
+        writerCase("creates a missing file", createsMissingFile),
+        writerCase("others read meanwhile", othersReadMeanwhile),
+        writerCase("full disk", fullDisk),
+    };
+    for (const TRefusedOpenRow &row : refusedOpenRows())
+        cases.push_back(writerCase("refused: " + row.name, [row](const std::string &folder) {
+            checkRefusedOpen(row, folder);
+        }));
+    return cases;
+}
