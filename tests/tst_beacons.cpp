@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "anglenoise.h"
 #include "beaconfield.h"
 #include "beaconprogram.h"
 #include "faultschedule.h"
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void angleOfTarget();
     void loopStaysInTheField();
     void burstHoldsEveryByteValue();
+    void shiftedAngle_data();
+    void shiftedAngle();
 
     void commands_data();
     void commands();
@@ -134,6 +137,8 @@ private Q_SLOTS:
     void closingTheLine();
     void randomFaults_data();
     void randomFaults();
+    void noisyReplies_data();
+    void noisyReplies();
 
     void program_data();
     void program();
@@ -196,6 +201,31 @@ void TestBeacons::burstHoldsEveryByteValue()
     QCOMPARE(burst.size(), 256);
     QSet<char> values(burst.cbegin(), burst.cend());
     QCOMPARE(values.size(), 256);
+}
+
+void TestBeacons::shiftedAngle_data()
+{
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("shifted");
+
+    QTest::newRow("unmoved") << 100 << 0 << 100;
+    QTest::newRow("down") << 100 << -3 << 97;
+    QTest::newRow("up") << 100 << 2 << 102;
+    QTest::newRow("to zero") << 3 << -3 << 0;
+    QTest::newRow("held at zero") << 1 << -3 << 0;
+    QTest::newRow("to the largest angle") << 252 << 2 << 254;
+    // Never the end marker, never wrapped round to the other end.
+    QTest::newRow("held at the largest angle") << 254 << 1 << 254;
+    QTest::newRow("far past the largest angle") << 250 << 254 << 254;
+}
+
+void TestBeacons::shiftedAngle()
+{
+    QFETCH(int, angle);
+    QFETCH(int, offset);
+    QFETCH(int, shifted);
+    QCOMPARE(int(beacons::shiftedAngle(quint8(angle), offset)), shifted);
 }
 
 void TestBeacons::commands_data()
@@ -395,6 +425,56 @@ void TestBeacons::randomFaults()
     QVERIFY(!(scheduledFaults(seed, 1, requests) == expected));
 }
 
+void TestBeacons::noisyReplies_data()
+{
+    QTest::addColumn<FieldPoint>("target");
+    QTest::addColumn<int>("steps");
+    // Whether the target's angle lies far enough from both ends for every
+    // offset to show.
+    QTest::addColumn<bool>("free");
+
+    QTest::newRow("no noise") << Middle << 0 << true;
+    QTest::newRow("one step") << Middle << 1 << true;
+    QTest::newRow("three steps") << Middle << 3 << true;
+    QTest::newRow("held at the largest angle") << FieldPoint{-1, 0.01} << 3 << false;
+    QTest::newRow("held at zero") << FieldPoint{0.5, -0.5} << 2 << false;
+}
+
+void TestBeacons::noisyReplies()
+{
+    QFETCH(FieldPoint, target);
+    QFETCH(int, steps);
+    QFETCH(bool, free);
+    constexpr int Readings = 40;
+    constexpr quint64 Seed = 11;
+
+    VirtualBeacon &beacon = m_beacons->a();
+    beacon.setTarget(target);
+    beacon.setReplyDelay(0);
+    beacon.setNoise(steps, Seed, 2);
+    Line line(beacon.devicePath());
+    QVERIFY(line.opened());
+    line.send("UUUUU>" + QByteArray(Readings, '?'));
+    QTRY_COMPARE(line.incoming().size(), 2 * Readings);
+
+    const int exact = angleByteFor(Side::A, target);
+    AngleNoise replay(steps, Seed, 2);
+    std::set<int> offsets;
+    for (int i = 0; i < Readings; ++i) {
+        const int angle = quint8(line.incoming()[2 * i]);
+        QCOMPARE(line.incoming()[2 * i + 1], End[0]);
+        QVERIFY2(angle != 0xFF, qPrintable(QString::number(i)));
+        QVERIFY2(std::abs(angle - exact) <= steps, qPrintable(QString::number(angle)));
+        // The same seed gives the same noise.
+        QCOMPARE(angle, int(beacons::shiftedAngle(quint8(exact), replay.next())));
+        offsets.insert(angle - exact);
+    }
+    if (free) {
+        // Every offset turns up over a few dozen readings, the extremes too.
+        QCOMPARE(int(offsets.size()), 2 * steps + 1);
+    }
+}
+
 void TestBeacons::program_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -426,6 +506,26 @@ void TestBeacons::program_data()
         << QStringList{"--seed", "7"} << 2 << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("bad seed") << QStringList{"--fault", "random", "--seed", "x"} << 2
                               << QByteArray() << QByteArray() << QByteArray();
+    // The first reply of each beacon, as AngleNoise draws it from the seed.
+    const auto noisy = [](int steps, quint64 seed, quint64 stream) {
+        return char(
+            beacons::shiftedAngle(quint8(MiddleAngle), AngleNoise(steps, seed, stream).next()));
+    };
+    QTest::newRow("noise, seed given")
+        << QStringList{"--path", "fixed", "--noise", "5", "--seed", "7"} << 0
+        << noisy(5, 7, 2) + End << noisy(5, 7, 3) + End << QByteArray("seed 7\n");
+    QTest::newRow("noise 0: exact angles, no seed")
+        << QStringList{"--path", "fixed", "--noise", "0"} << 0 << MiddleAngle + End
+        << MiddleAngle + End << QByteArray();
+    QTest::newRow("no noise, seed given")
+        << QStringList{"--path", "fixed", "--noise", "0", "--seed", "7"} << 0 << MiddleAngle + End
+        << MiddleAngle + End << QByteArray();
+    QTest::newRow("negative noise")
+        << QStringList{"--noise", "-1"} << 2 << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("noise past the largest angle")
+        << QStringList{"--noise", "255"} << 2 << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("noise not a number")
+        << QStringList{"--noise", "un"} << 2 << QByteArray() << QByteArray() << QByteArray();
 }
 
 void TestBeacons::program()

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The field's extras: the target's position and angles in its marker's
-// tooltip, the trail of past positions and the CSV position log, from the
-// pure parts to the real window read by virtual beacons on real ptys.
+// tooltip, the trail of past positions, the CSV position log and the distance
+// between the beacons, from the pure parts to the real window read by virtual
+// beacons on real ptys.
 #include "app/mainform.h"
 #include "base/errors.h"
 #include "positioning/TPositionLog.h"
@@ -27,6 +28,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -45,10 +47,12 @@ using beacons::FieldPoint;
 using beacons::Side;
 using Angle = std::optional<quint8>;
 using Placed = std::optional<QPoint>;
+using Millimetres = std::optional<QPointF>;
 using Content = std::optional<QByteArray>;
 
 Q_DECLARE_METATYPE(Angle)
 Q_DECLARE_METATYPE(Placed)
+Q_DECLARE_METATYPE(Millimetres)
 Q_DECLARE_METATYPE(Content)
 
 namespace {
@@ -57,13 +61,23 @@ const QString ApplicationTitle = QStringLiteral("Démonstration balises laser");
 const QString ShowTrailText = QStringLiteral("Afficher la trace");
 const QString ClearTrailText = QStringLiteral("Effacer la trace");
 const QString StartLogText = QStringLiteral("Enregistrer les positions…");
-const QString Header = QStringLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px");
+const QString Header =
+    QStringLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm");
+const QString BaselineText = QStringLiteral("Distance entre les balises…");
+const QString OtherFormat =
+    QStringLiteral("Le fichier %1 n'est pas un journal de positions de ce format");
 
 const QString ReadSingleButton = QStringLiteral("RzButton4");
 
 // Targets of the virtual beacons and the bytes they read there.
 const FieldPoint FirstTarget{0.5, 0.5};        // 100, 100
 const FieldPoint SecondTarget{0.2523, 0.4343}; // 133, 67
+
+// The tooltip at those targets, with the default distance of 3000 mm.
+const QString FirstReadout =
+    QStringLiteral("x = 200 px, y = 201 px — A = 45,00°, B = 45,00°\nx = 1500 mm, y = 1500 mm");
+const QString SecondReadout =
+    QStringLiteral("x = 101 px, y = 174 px — A = 59,85°, B = 30,15°\nx = 757 mm, y = 1303 mm");
 
 Angle none()
 {
@@ -123,6 +137,8 @@ private Q_SLOTS:
     void logFileRefused_data();
     void logFileRefused();
     void logFileFullDisk();
+    void logFileOfAnotherFormat_data();
+    void logFileOfAnotherFormat();
 
     // The real window.
     void readoutInTheMarkersTooltip_data();
@@ -141,6 +157,11 @@ private Q_SLOTS:
     void positionLogRefused();
     void positionLogOnAFullDisk();
     void onlyCompletedDisplayStepsAreLogged();
+    void positionLogOfAnotherFormat();
+    void distanceInTheTooltip_data();
+    void distanceInTheTooltip();
+    void distanceFromTheMenu();
+    void distanceRefusedWrite();
 
 private:
     QString settingsFile() const { return m_home + QStringLiteral("/QV/Orvela.conf"); }
@@ -171,6 +192,10 @@ private:
     // Starts the position log from the field's menu, answering its file
     // dialog with `path` (cancelling it when empty).
     bool chooseLogFile(const QString &path);
+    // The distance dialog, opened from the field's menu.
+    QInputDialog *openDistanceDialog();
+    // The second line of the target's tooltip.
+    QString millimetreLine() const { return target()->toolTip().section(QLatin1Char('\n'), 1); }
 
     bool openLinkAndSweep();
     bool press(const QString &name);
@@ -272,6 +297,15 @@ bool TestField::chooseLogFile(const QString &path)
     // The choice is acted upon from the event loop, once the dialog has closed.
     QCoreApplication::processEvents();
     return true;
+}
+
+QInputDialog *TestField::openDistanceDialog()
+{
+    if (!choose("actBaseline"))
+        return nullptr;
+    // Opened, not run: the menu's click has returned with the dialog up.
+    auto *dialog = form->findChild<QInputDialog *>(QStringLiteral("BaselineDialog"));
+    return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
 bool TestField::press(const QString &name)
@@ -393,20 +427,30 @@ void TestField::logLine_data()
     QTest::addColumn<Angle>("a");
     QTest::addColumn<Angle>("b");
     QTest::addColumn<Placed>("placed");
+    QTest::addColumn<Millimetres>("mm");
     QTest::addColumn<QString>("line");
 
     const QDateTime time(QDate(2024, 3, 5), QTime(7, 8, 9, 12));
     QTest::newRow("placed") << time << byte(100) << byte(100) << Placed(QPoint(200, 201))
-                            << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201";
-    QTest::newRow("A missing") << time << none() << byte(67) << Placed()
-                               << "2024-03-05T07:08:09.012,,67,,30.15,,";
-    QTest::newRow("B missing") << time << byte(133) << none() << Placed()
-                               << "2024-03-05T07:08:09.012,133,,59.85,,,";
-    QTest::newRow("both missing") << time << none() << none() << Placed()
-                                  << "2024-03-05T07:08:09.012,,,,,,";
+                            << Millimetres(QPointF(1500, 1499.9999999999998))
+                            << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0";
+    QTest::newRow("tenths, no thousands separator")
+        << time << byte(200) << byte(199) << Placed(QPoint(0, 51000))
+        << Millimetres(QPointF(2.3e-11, 381964.0094066126))
+        << "2024-03-05T07:08:09.012,200,199,90.00,89.55,0,51000,0.0,381964.0";
+    QTest::newRow("A missing") << time << none() << byte(67) << Placed() << Millimetres()
+                               << "2024-03-05T07:08:09.012,,67,,30.15,,,,";
+    QTest::newRow("B missing") << time << byte(133) << none() << Placed() << Millimetres()
+                               << "2024-03-05T07:08:09.012,133,,59.85,,,,,";
+    QTest::newRow("both missing") << time << none() << none() << Placed() << Millimetres()
+                                  << "2024-03-05T07:08:09.012,,,,,,,,";
+    QTest::newRow("placed, bearings parallel")
+        << time << byte(150) << byte(250) << Placed(QPoint(std::numeric_limits<int>::min(), 0))
+        << Millimetres() << "2024-03-05T07:08:09.012,150,250,67.50,112.50,-2147483648,0,,";
     QTest::newRow("negative, whole second")
         << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58)) << byte(210) << byte(220)
-        << Placed(QPoint(-34, -1266)) << "2024-12-31T23:59:58.000,210,220,94.50,99.00,-34,-1266";
+        << Placed(QPoint(-34, -1266)) << Millimetres(QPointF(-0.04, -12653.628379698848))
+        << "2024-12-31T23:59:58.000,210,220,94.50,99.00,-34,-1266,0.0,-12653.6";
 }
 
 void TestField::logLine()
@@ -415,8 +459,9 @@ void TestField::logLine()
     QFETCH(Angle, a);
     QFETCH(Angle, b);
     QFETCH(Placed, placed);
+    QFETCH(Millimetres, mm);
     QFETCH(QString, line);
-    QCOMPARE(positionLogLine(time, a, b, placed), line.toUtf8() + '\n');
+    QCOMPARE(positionLogLine(time, a, b, placed, mm), line.toUtf8() + '\n');
 }
 
 void TestField::logFileAppends_data()
@@ -426,8 +471,9 @@ void TestField::logFileAppends_data()
 
     QTest::newRow("new file") << Content() << true;
     QTest::newRow("empty file") << Content("") << true;
-    QTest::newRow("earlier log") << Content(Header.toUtf8() + "\n2024-03-05T07:08:09.012,,,,,,\n")
+    QTest::newRow("earlier log") << Content(Header.toUtf8() + "\n2024-03-05T07:08:09.012,,,,,,,,\n")
                                  << false;
+    QTest::newRow("header alone") << Content(Header.toUtf8() + "\n") << false;
 }
 
 void TestField::logFileAppends()
@@ -451,16 +497,16 @@ void TestField::logFileAppends()
     QVERIFY(log.isOpen());
     QCOMPARE(log.path(), path);
     // Each line is in the file while the log is still open.
-    expected += "2024-03-05T07:08:10.500,100,100,45.00,45.00,200,201\n";
-    log.append(time, byte(100), byte(100), QPoint(200, 201));
+    expected += "2024-03-05T07:08:10.500,100,100,45.00,45.00,200,201,1500.0,1500.0\n";
+    log.append(time, byte(100), byte(100), QPoint(200, 201), QPointF(1500, 1500));
     QCOMPARE(fileBytes(path), expected);
-    expected += "2024-03-05T07:08:10.500,,100,,45.00,,\n";
-    log.append(time, none(), byte(100), std::nullopt);
+    expected += "2024-03-05T07:08:10.500,,100,,45.00,,,,\n";
+    log.append(time, none(), byte(100), std::nullopt, std::nullopt);
     QCOMPARE(fileBytes(path), expected);
 
     log.close();
     QVERIFY(!log.isOpen());
-    log.append(time, byte(1), byte(1), QPoint(1, 1));
+    log.append(time, byte(1), byte(1), QPoint(1, 1), QPointF(1, 1));
     QCOMPARE(fileBytes(path), expected);
 }
 
@@ -507,7 +553,8 @@ void TestField::logFileFullDisk()
     log.open(QStringLiteral("/dev/full"));
     QVERIFY(log.isOpen());
     try {
-        log.append(QDateTime::currentDateTime(), byte(100), byte(100), QPoint(200, 201));
+        log.append(QDateTime::currentDateTime(), byte(100), byte(100), QPoint(200, 201),
+                   QPointF(1500, 1500));
         QFAIL("written");
     } catch (const EInOutError &e) {
         QCOMPARE(e.code(), 101);
@@ -515,6 +562,46 @@ void TestField::logFileFullDisk()
                  QStringLiteral("Impossible d'écrire le fichier des positions /dev/full : "
                                 "Disque plein"));
     }
+}
+
+void TestField::logFileOfAnotherFormat_data()
+{
+    QTest::addColumn<QByteArray>("before");
+
+    const QByteArray header = Header.toUtf8();
+    QTest::newRow("without the millimetre columns")
+        << QByteArray("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px\n"
+                      "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201\n");
+    QTest::newRow("another table") << QByteArray("nom;valeur\nA;1\n");
+    QTest::newRow("header with Windows line ends") << header + "\r\n";
+    QTest::newRow("header with a column more") << header + ",z_mm\n";
+    QTest::newRow("header, line end missing") << header;
+    QTest::newRow("a line before the header") << "\n" + header + "\n";
+    QTest::newRow("one byte") << QByteArray("t");
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+}
+
+void TestField::logFileOfAnotherFormat()
+{
+    QFETCH(QByteArray, before);
+
+    const QString path = m_dir->filePath(QStringLiteral("other.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(before), before.size());
+    file.close();
+
+    TPositionLog log;
+    try {
+        log.open(path);
+        QFAIL("opened");
+    } catch (const EAppError &e) {
+        QCOMPARE(e.message(), OtherFormat.arg(path));
+    }
+    QVERIFY(!log.isOpen());
+    log.append(QDateTime::currentDateTime(), byte(100), byte(100), QPoint(200, 201),
+               QPointF(1500, 1500));
+    QCOMPARE(fileBytes(path), before);
 }
 
 // ---------------------------------------------------------------- the window
@@ -534,7 +621,7 @@ void TestField::readoutInTheMarkersTooltip()
     startForm();
     QCOMPARE(overlay()->isVisible(), trailShown);
     QVERIFY(target()->toolTip().isEmpty());
-    const QString first = QStringLiteral("x = 200 px, y = 201 px — A = 45,00°, B = 45,00°");
+    const QString first = FirstReadout;
 
     form->ShowPosition(byte(100), byte(100));
     QCOMPARE(target()->toolTip(), first);
@@ -554,8 +641,14 @@ void TestField::readoutInTheMarkersTooltip()
     QCOMPARE(target()->toolTip(), first);
 
     form->ShowPosition(byte(133), byte(67));
-    const QString second = QStringLiteral("x = 101 px, y = 174 px — A = 59,85°, B = 30,15°");
+    const QString second = SecondReadout;
     QCOMPARE(target()->toolTip(), second);
+
+    // Parallel bearings place the marker far off, with no millimetres.
+    form->ShowPosition(byte(150), byte(250));
+    QVERIFY(!target()->toolTip().contains(QLatin1Char('\n')));
+    QVERIFY(target()->toolTip().endsWith(QStringLiteral("A = 67,50°, B = 112,50°")));
+    form->ShowPosition(byte(133), byte(67));
 
     // 0/0 fails before anything changes.
     QVERIFY_THROWS_EXCEPTION(EFloatError, form->ShowPosition(byte(0), byte(0)));
@@ -605,8 +698,8 @@ void TestField::menuOpensOnTheFieldOnly()
     const QList<QAction *> actions = menu()->actions();
     for (const QAction *item : actions)
         texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(texts,
-             QStringList({ShowTrailText, ClearTrailText, QStringLiteral("-"), StartLogText}));
+    QCOMPARE(texts, QStringList({ShowTrailText, ClearTrailText, QStringLiteral("-"), StartLogText,
+                                 QStringLiteral("-"), BaselineText}));
     QVERIFY(action("actShowTrail")->isCheckable());
     QCOMPARE(action("actShowTrail")->isChecked(), trailShown);
     QVERIFY(!action("actPositionLog")->isCheckable());
@@ -799,9 +892,9 @@ void TestField::positionLogOfReadings()
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], Header);
     const QStringList values = {
-        QStringLiteral(",100,100,45.00,45.00,200,201"),
-        QStringLiteral(",,67,,30.15,,"),
-        QStringLiteral(",133,67,59.85,30.15,101,174"),
+        QStringLiteral(",100,100,45.00,45.00,200,201,1500.0,1500.0"),
+        QStringLiteral(",,67,,30.15,,,,"),
+        QStringLiteral(",133,67,59.85,30.15,101,174,756.8,1302.9"),
     };
     const QRegularExpression stamp(
         QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3})(,.*)$"));
@@ -899,8 +992,7 @@ void TestField::positionLogRefused()
     }
     // Display steps go on with no log.
     form->ShowPosition(byte(100), byte(100));
-    QCOMPARE(target()->toolTip(),
-             QStringLiteral("x = 200 px, y = 201 px — A = 45,00°, B = 45,00°"));
+    QCOMPARE(target()->toolTip(), FirstReadout);
     QCOMPARE(boxes->boxes().size(), reason.isEmpty() ? 0 : 1);
 }
 
@@ -925,8 +1017,7 @@ void TestField::positionLogOnAFullDisk()
     // The reading's display step was done in full.
     QVERIFY(!target()->isHidden());
     QCOMPARE(target()->centre(), centreFor(100, 100));
-    QCOMPARE(target()->toolTip(),
-             QStringLiteral("x = 200 px, y = 201 px — A = 45,00°, B = 45,00°"));
+    QCOMPARE(target()->toolTip(), FirstReadout);
     QCOMPARE(overlay()->trail().size(), 1);
 
     // The log stopped; readings go on without another box.
@@ -956,8 +1047,168 @@ void TestField::onlyCompletedDisplayStepsAreLogged()
     form->ShowPosition(none(), none());
     const QStringList lines = fileLines(path);
     QCOMPARE(lines.size(), 3);
-    QVERIFY2(lines[2].endsWith(QStringLiteral(",,,,,,")), qPrintable(lines[2]));
+    QVERIFY2(lines[2].endsWith(QStringLiteral(",,,,,,,,")), qPrintable(lines[2]));
     QCOMPARE(overlay()->trail().size(), 1);
+}
+
+void TestField::positionLogOfAnotherFormat()
+{
+    const QString path = m_dir->filePath(QStringLiteral("ancien journal.csv"));
+    const QByteArray before("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px\n"
+                            "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+    }
+    startForm();
+
+    QVERIFY(chooseLogFile(path));
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    const ModalCatcher::Box box = boxes->boxes().first();
+    QCOMPARE(box.objectName, QStringLiteral("GeneralErrorBox"));
+    QCOMPARE(box.title, ApplicationTitle);
+    QCOMPARE(box.iconKind, int(QMessageBox::Critical));
+    QCOMPARE(box.textFormat, Qt::PlainText);
+    QCOMPARE(box.text, OtherFormat.arg(path) + QLatin1Char('.'));
+
+    // The log stays off: readings go on and the file keeps its bytes.
+    QCOMPARE(action("actPositionLog")->text(), StartLogText);
+    form->ShowPosition(byte(100), byte(100));
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(boxes->boxes().size(), 1);
+}
+
+void TestField::distanceInTheTooltip_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("used");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("never set") << QByteArray() << 3000 << "x = 1500 mm, y = 1500 mm" << QString();
+    QTest::newRow("2000 mm") << QByteArray("BaselineMm=2000\n") << 2000
+                             << "x = 1000 mm, y = 1000 mm" << QString();
+    QTest::newRow("below the range")
+        << QByteArray("BaselineMm=20\n") << 100 << "x = 50 mm, y = 50 mm" << QString();
+    QTest::newRow("above the range") << QByteArray("BaselineMm=1000000\n") << 100000
+                                     << "x = 50000 mm, y = 50000 mm" << QString();
+    QTest::newRow("not a number") << QByteArray("BaselineMm=deux\n") << 3000
+                                  << "x = 1500 mm, y = 1500 mm" << QString();
+    QTest::newRow("of another type")
+        << QByteArray("BaselineMm=@ByteArray(abcdefgh)\n") << 3000 << "x = 1500 mm, y = 1500 mm"
+        << "Echec à l'obtention des données pour 'BaselineMm'";
+}
+
+void TestField::distanceInTheTooltip()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, used);
+    QFETCH(QString, line);
+    QFETCH(QString, error);
+
+    writeSettings("[Terrain]\n" + stored);
+    startForm();
+    QVERIFY(openLinkAndSweep());
+    QVERIFY(readOnce());
+    QCOMPARE(target()->toolTip().section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("x = 200 px, y = 201 px — A = 45,00°, B = 45,00°"));
+    QCOMPARE(millimetreLine(), line);
+    if (!error.isEmpty()) {
+        // Once the reading is over.
+        QTRY_COMPARE(boxes->boxes().size(), 1);
+        QCOMPARE(boxes->boxes().first().objectName, QStringLiteral("GeneralErrorBox"));
+        QCOMPARE(boxes->boxes().first().text, error);
+    }
+
+    // Read once: a later change of the file reaches the next start only, and
+    // an unreadable value shows one box, not one per reading.
+    writeSettings("[Terrain]\nBaselineMm=4000\n");
+    m_beacons->setTarget(SecondTarget);
+    QVERIFY(readOnce());
+    QVERIFY(readOnce());
+    // (133, 67) lies at 756.81 mm, 1302.95 mm with 3000 mm between the beacons.
+    QCOMPARE(millimetreLine(), QStringLiteral("x = %1 mm, y = %2 mm")
+                                   .arg(qRound64(756.8119973513888 * used / 3000))
+                                   .arg(qRound64(1302.9472716572868 * used / 3000)));
+    QCOMPARE(boxes->boxes().size(), error.isEmpty() ? 0 : 1);
+}
+
+void TestField::distanceFromTheMenu()
+{
+    writeSettings("[Terrain]\nBaselineMm=2000\n");
+    startForm();
+    form->ShowPosition(byte(133), byte(67));
+    QCOMPARE(millimetreLine(), QStringLiteral("x = 505 mm, y = 869 mm"));
+
+    QInputDialog *dialog = openDistanceDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), ApplicationTitle);
+    QCOMPARE(dialog->labelText(), QStringLiteral("Distance entre les centres des balises (mm) :"));
+    QCOMPARE(dialog->inputMode(), QInputDialog::IntInput);
+    QCOMPARE(dialog->intValue(), 2000);
+    QCOMPARE(dialog->intMinimum(), 100);
+    QCOMPARE(dialog->intMaximum(), 100000);
+
+    // Cancelled: nothing changes.
+    dialog->setIntValue(5000);
+    dialog->reject();
+    QTRY_COMPARE(form->findChild<QInputDialog *>(QStringLiteral("BaselineDialog")), nullptr);
+    QCOMPARE(millimetreLine(), QStringLiteral("x = 505 mm, y = 869 mm"));
+
+    // Confirmed: the tooltip follows at once and the settings keep it.
+    dialog = openDistanceDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->intValue(), 2000);
+    dialog->setIntValue(3000);
+    dialog->accept();
+    QCOMPARE(millimetreLine(), QStringLiteral("x = 757 mm, y = 1303 mm"));
+    QSettings file(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("Terrain/BaselineMm")).toString(), QStringLiteral("3000"));
+    QCOMPARE(file.value(QStringLiteral("parms/BeaconAComPort")).toString(), QStringLiteral("7"));
+    form->ShowPosition(byte(100), byte(100));
+    QCOMPARE(target()->toolTip(), FirstReadout);
+
+    // The next start reads it.
+    form.reset();
+    startForm();
+    QVERIFY(target()->toolTip().isEmpty());
+    form->ShowPosition(byte(100), byte(100));
+    QCOMPARE(target()->toolTip(), FirstReadout);
+    dialog = openDistanceDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->intValue(), 3000);
+    dialog->reject();
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestField::distanceRefusedWrite()
+{
+    startForm();
+    form->ShowPosition(byte(100), byte(100));
+    QInputDialog *dialog = openDistanceDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->intValue(), 3000);
+    const QByteArray before = fileBytes(settingsFile());
+    // Root's own folder, closed to everyone else.
+    QVERIFY(QFile::setPermissions(m_home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    {
+        // As an ordinary user: root would write through the folder's mode.
+        FsUidGuard unprivileged;
+        dialog->setIntValue(2000);
+        dialog->accept();
+        QTRY_COMPARE(boxes->boxes().size(), 1);
+    }
+    const ModalCatcher::Box box = boxes->boxes().first();
+    QCOMPARE(box.objectName, QStringLiteral("GeneralErrorBox"));
+    QCOMPARE(box.title, ApplicationTitle);
+    QCOMPARE(box.text, QStringLiteral("Echec à la définition des données pour 'BaselineMm'"));
+    QCOMPARE(fileBytes(settingsFile()), before);
+
+    // The new distance holds all the same, for this run.
+    QCOMPARE(millimetreLine(), QStringLiteral("x = 1000 mm, y = 1000 mm"));
+    form->ShowPosition(byte(133), byte(67));
+    QCOMPARE(millimetreLine(), QStringLiteral("x = 505 mm, y = 869 mm"));
 }
 
 QTEST_MAIN(TestField)

@@ -250,7 +250,8 @@ void TestFileWriter::positionLogLateFailureAtClose()
     const QString file = path(QStringLiteral("positions.csv"));
     TPositionLog log;
     log.open(file);
-    log.append(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 10, 500)), 100, 100, QPoint(200, 201));
+    log.append(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 10, 500)), 100, 100, QPoint(200, 201),
+               QPointF(1500, 1500));
     QVERIFY(closeUnderItsOwner(file));
     try {
         log.close();
@@ -265,7 +266,7 @@ void TestFileWriter::positionLogLateFailureAtClose()
     // A new start begins from a clean state: the file has its header, so none
     // comes again.
     log.open(file);
-    log.append(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 11)), 100, 100, std::nullopt);
+    log.append(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 11)), 100, 100, std::nullopt, std::nullopt);
     log.close();
     QCOMPARE(fileBytes(file).count('\n'), 3);
 }

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -1024,6 +1025,7 @@ void TestWorkflow::menuOrDialogDuringAReading_data()
     QTest::newRow("field menu") << QStringLiteral("field menu");
     QTest::newRow("console file dialog") << QStringLiteral("console file dialog");
     QTest::newRow("position log file dialog") << QStringLiteral("position log file dialog");
+    QTest::newRow("distance dialog") << QStringLiteral("distance dialog");
 }
 
 void TestWorkflow::menuOrDialogDuringAReading()
@@ -1049,6 +1051,10 @@ void TestWorkflow::menuOrDialogDuringAReading()
             child<QAction>(QStringLiteral("actPositionLog"))->trigger();
             return;
         }
+        if (kind == QLatin1String("distance dialog")) {
+            child<QAction>(QStringLiteral("actBaseline"))->trigger();
+            return;
+        }
         QWidget *view = console()->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
                                 view->mapToGlobal(QPoint(10, 10)));
@@ -1067,7 +1073,9 @@ void TestWorkflow::menuOrDialogDuringAReading()
             popup->close();
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget *window : windows)
-            if (auto *dialog = qobject_cast<QFileDialog *>(window); dialog && dialog->isVisible())
+            if (auto *dialog = qobject_cast<QDialog *>(window);
+                dialog && dialog->isVisible() &&
+                (qobject_cast<QFileDialog *>(window) || qobject_cast<QInputDialog *>(window)))
                 dialog->reject();
     };
     const auto openNow = [] {
@@ -1075,7 +1083,8 @@ void TestWorkflow::menuOrDialogDuringAReading()
             return true;
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget *window : windows)
-            if (qobject_cast<QFileDialog *>(window) && window->isVisible())
+            if ((qobject_cast<QFileDialog *>(window) || qobject_cast<QInputDialog *>(window)) &&
+                window->isVisible())
                 return true;
         return false;
     };

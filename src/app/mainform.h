@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "settings/baselinesetting.h"
+
 #include <QMainWindow>
 
 #include <QStringList>
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -45,7 +48,8 @@ class TTrailOverlay;
 //   mainform_commands.cpp  the six actions, their rules, keys and reading timer
 //   mainform_devices.cpp   the serial device menu of the spin edits
 //   mainform_console.cpp   the console's menu: recording and clearing
-//   mainform_field.cpp     the field's menu: position readout, trail, position log
+//   mainform_field.cpp     the field's menu: position readout, trail, position log,
+//                          distance between the beacons
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -228,8 +232,8 @@ private:
     TRzFormState *RzFormState = nullptr;
 
     // Field extras (mainform_field.cpp): the target's readout in its tooltip,
-    // the trail of past positions and the position log, the last two from the
-    // field's context menu.
+    // the trail of past positions, the position log and the real distance
+    // between the beacons, the last three from the field's context menu.
     void buildFieldExtras();
     void loadFieldSettings();
     void fieldDisplayStep(std::optional<quint8> angleA, std::optional<quint8> angleB,
@@ -237,10 +241,29 @@ private:
     void setTrailShown(bool shown);
     void togglePositionLog();
     void stopPositionLog();
+    // The distance between the beacons in millimetres, read at the first
+    // need; an unreadable value is reported once, after the handler, and
+    // the default stands for it.
+    int baselineMm();
+    TBaselineSetting &baselineSetting();
+    void askBaselineMm();
+    void setBaselineMm(int mm);
+    // The target's tooltip for the angles it was last placed by.
+    void showTargetReadout();
     QMenu *pmTerrain = nullptr;
     QAction *actShowTrail = nullptr;
     QAction *actClearTrail = nullptr;
     QAction *actPositionLog = nullptr;
+    QAction *actBaseline = nullptr;
     TTrailOverlay *TrailOverlay = nullptr;
     TPositionLog *PositionLog = nullptr;
+    std::unique_ptr<TBaselineSetting> BaselineSetting;
+    // Rx, Ry and the angle bytes of the target's last placement.
+    struct Placement
+    {
+        QPoint at;
+        quint8 angleA;
+        quint8 angleB;
+    };
+    std::optional<Placement> m_lastPlacement;
 };

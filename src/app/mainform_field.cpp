@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The field's extras, out of sight until the operator asks for them: the
 // target's position and angles in its marker's tooltip, and from the field's
-// context menu the trail of past positions and the position log.
+// context menu the trail of past positions, the position log and the real
+// distance between the beacons that positions in millimetres scale with.
 #include "app/mainform.h"
 
 #include "app/savefiledialog.h"
+#include "base/errors.h"
 #include "base/guard.h"
 #include "base/outsidetext.h"
 #include "positioning/TPositionLog.h"
 #include "positioning/TShape.h"
 #include "positioning/TTerrainPanel.h"
 #include "positioning/TTrailOverlay.h"
+#include "positioning/millimetres.h"
 #include "positioning/positionreadout.h"
 #include "settings/RzRegIniFile.h"
 #include "settings/settingsnames.h"
@@ -18,6 +21,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 
 namespace {
@@ -27,6 +31,8 @@ const QString StartLogText = QStringLiteral("Enregistrer les positions…");
 const QString StopLogText = QStringLiteral("Arrêter l'enregistrement des positions (%1)");
 const QString LogDialogCaption = QStringLiteral("Enregistrer les positions");
 const QString LogDialogFilter = QStringLiteral("Fichiers CSV (*.csv);;Tous les fichiers (*)");
+const QString BaselineText = QStringLiteral("Distance entre les balises…");
+const QString BaselinePrompt = QStringLiteral("Distance entre les centres des balises (mm) :");
 } // namespace
 
 void TMainForm::buildFieldExtras()
@@ -62,12 +68,19 @@ void TMainForm::buildFieldExtras()
     connect(actPositionLog, &QAction::triggered, this,
             [this] { guard::run([this] { togglePositionLog(); }); });
 
+    actBaseline = new QAction(BaselineText, this);
+    actBaseline->setObjectName(QStringLiteral("actBaseline"));
+    connect(actBaseline, &QAction::triggered, this,
+            [this] { guard::run([this] { askBaselineMm(); }); });
+
     pmTerrain = new QMenu(this);
     pmTerrain->setObjectName(QStringLiteral("pmTerrain"));
     pmTerrain->addAction(actShowTrail);
     pmTerrain->addAction(actClearTrail);
     pmTerrain->addSeparator();
     pmTerrain->addAction(actPositionLog);
+    pmTerrain->addSeparator();
+    pmTerrain->addAction(actBaseline);
 
     // The markers and letters leave a right-click to the panel, and both
     // overlays let the mouse through: the menu opens anywhere on the field.
@@ -98,8 +111,12 @@ void TMainForm::setTrailShown(bool shown)
 void TMainForm::fieldDisplayStep(std::optional<quint8> angleA, std::optional<quint8> angleB,
                                  std::optional<QPoint> placed)
 {
+    std::optional<QPointF> millimetres;
+    if (angleA && angleB)
+        millimetres = positionMm(*angleA, *angleB, baselineMm());
     if (placed) {
-        shTarget->setToolTip(positionReadout(placed->x(), placed->y(), *angleA, *angleB));
+        m_lastPlacement = Placement{*placed, *angleA, *angleB};
+        showTargetReadout();
         TrailOverlay->setOrigin(QPoint(FOriginX, FOriginY));
         TrailOverlay->add(*placed);
     }
@@ -108,7 +125,7 @@ void TMainForm::fieldDisplayStep(std::optional<quint8> angleA, std::optional<qui
     // Last of the display step: a failed write stops the log, and the error
     // reaches the general error box with everything on screen already done.
     try {
-        PositionLog->append(QDateTime::currentDateTime(), angleA, angleB, placed);
+        PositionLog->append(QDateTime::currentDateTime(), angleA, angleB, placed, millimetres);
     } catch (...) {
         // The write's failure is the one to report; a close that fails as
         // well has nothing to add.
@@ -141,4 +158,68 @@ void TMainForm::stopPositionLog()
     // closed either way.
     actPositionLog->setText(StartLogText);
     PositionLog->close();
+}
+
+void TMainForm::showTargetReadout()
+{
+    if (!m_lastPlacement)
+        return;
+    const Placement &last = *m_lastPlacement;
+    QString text = positionReadout(last.at.x(), last.at.y(), last.angleA, last.angleB);
+    // Bearings that do not meet place the marker at the edge of the 32-bit
+    // range, but have no position in millimetres.
+    if (const auto mm = positionMm(last.angleA, last.angleB, baselineMm()))
+        text += QLatin1Char('\n') + millimetresReadout(*mm);
+    shTarget->setToolTip(text);
+}
+
+TBaselineSetting &TMainForm::baselineSetting()
+{
+    // The store comes after the field's extras.
+    if (!BaselineSetting)
+        BaselineSetting = std::make_unique<TBaselineSetting>(*RzRegIniFile);
+    return *BaselineSetting;
+}
+
+int TMainForm::baselineMm()
+{
+    try {
+        return baselineSetting().mm();
+    } catch (const EStoreError &e) {
+        // A display step goes on with the default; the box comes once the
+        // handler, or the reading, is over.
+        showWhenIdle(e.message());
+        return baselineSetting().mm();
+    }
+}
+
+void TMainForm::askBaselineMm()
+{
+    // Opened, not run: a reading in progress goes on pumping the one event
+    // loop while the question is on screen.
+    auto *dialog = new QInputDialog(this);
+    dialog->setObjectName(QStringLiteral("BaselineDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QString::fromUtf16(guard::ApplicationTitle));
+    dialog->setInputMode(QInputDialog::IntInput);
+    dialog->setLabelText(BaselinePrompt);
+    dialog->setIntRange(baselinemm::Minimum, baselinemm::Maximum);
+    dialog->setIntValue(baselineMm());
+    dialog->setCancelButtonText(QStringLiteral("Annuler"));
+    connect(dialog, &QInputDialog::intValueSelected, this,
+            [this](int mm) { guard::run([&] { setBaselineMm(mm); }); });
+    dialog->open();
+}
+
+void TMainForm::setBaselineMm(int mm)
+{
+    // The tooltip follows at once; a refused write only loses the distance
+    // for the next start.
+    try {
+        baselineSetting().setMm(mm);
+    } catch (...) {
+        showTargetReadout();
+        throw;
+    }
+    showTargetReadout();
 }

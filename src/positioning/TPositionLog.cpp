@@ -2,15 +2,21 @@
 #include "positioning/TPositionLog.h"
 
 #include "base/errors.h"
+#include "base/inouterror.h"
 #include "positioning/positionreadout.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QStringList>
+
+#include <cmath>
 
 namespace {
 
 const QString OpenFailure = QStringLiteral("Impossible d'ouvrir le fichier des positions %1 : %2");
 const QString WriteFailure = QStringLiteral("Impossible d'écrire le fichier des positions %1 : %2");
+const QString OtherFormat =
+    QStringLiteral("Le fichier %1 n'est pas un journal de positions de ce format");
 
 // Runs a file operation; its failure comes out as the log's `what`, naming
 // the file, with the system's reason and the run-time's code.
@@ -22,6 +28,26 @@ void reportingAs(const QString &what, const QString &path, Operation &&operation
     } catch (const EInOutError &reason) {
         throw EInOutError(reason.code(), what.arg(path, reason.message()));
     }
+}
+
+// Whether the file starts with the header line. Only that many bytes are
+// read, however large the file.
+bool startsWithHeader(const QString &path)
+{
+    const QByteArray header = positionLogHeader();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInOutError(iocode::AccessDenied,
+                          OpenFailure.arg(path, inOutErrorText(iocode::AccessDenied)));
+    return file.read(header.size()) == header;
+}
+
+// A millimetre coordinate with one decimal and a decimal point; a value that
+// rounds to zero reads "0.0", never "-0.0".
+QString tenthsText(double mm)
+{
+    const double tenths = std::round(mm * 10.0);
+    return QString::number(tenths == 0.0 ? 0.0 : tenths / 10.0, 'f', 1);
 }
 
 } // namespace
@@ -36,7 +62,31 @@ void TPositionLog::open(const QString &path)
 {
     close();
     reportingAs(OpenFailure, path, [&] { m_file.open(path, FileWriteMode::Append); });
+    // Checked on the file just opened, so that it is the one written to. Lines
+    // of another layout under the header would make a file no reader can use.
+    bool ours = true;
+    if (!m_file.wasEmpty()) {
+        try {
+            ours = startsWithHeader(path);
+        } catch (...) {
+            abandon();
+            throw;
+        }
+    }
+    if (!ours) {
+        abandon();
+        throw EAppError(OtherFormat.arg(path));
+    }
     m_headerDue = m_file.wasEmpty();
+}
+
+void TPositionLog::abandon() noexcept
+{
+    // Nothing was written, so a failing close has nothing to report.
+    try {
+        m_file.close();
+    } catch (const std::exception &) {
+    }
 }
 
 void TPositionLog::close()
@@ -47,14 +97,15 @@ void TPositionLog::close()
 }
 
 void TPositionLog::append(const QDateTime &time, std::optional<quint8> angleA,
-                          std::optional<quint8> angleB, std::optional<QPoint> placed)
+                          std::optional<quint8> angleB, std::optional<QPoint> placed,
+                          std::optional<QPointF> millimetres)
 {
     if (!m_file.isOpen())
         return;
     QByteArray bytes;
     if (m_headerDue)
         bytes = positionLogHeader();
-    bytes += positionLogLine(time, angleA, angleB, placed);
+    bytes += positionLogLine(time, angleA, angleB, placed, millimetres);
     // One write for the header and the line: a failure leaves no header alone.
     reportingAs(WriteFailure, m_file.path(), [&] { m_file.write(bytes); });
     m_headerDue = false;
@@ -62,11 +113,12 @@ void TPositionLog::append(const QDateTime &time, std::optional<quint8> angleA,
 
 QByteArray positionLogHeader()
 {
-    return QByteArrayLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px\n");
+    return QByteArrayLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm\n");
 }
 
 QByteArray positionLogLine(const QDateTime &time, std::optional<quint8> angleA,
-                           std::optional<quint8> angleB, std::optional<QPoint> placed)
+                           std::optional<quint8> angleB, std::optional<QPoint> placed,
+                           std::optional<QPointF> millimetres)
 {
     const QChar point(QLatin1Char('.'));
     const auto byteText = [](std::optional<quint8> angle) {
@@ -83,6 +135,8 @@ QByteArray positionLogLine(const QDateTime &time, std::optional<quint8> angleA,
         degreesText(angleB),
         placed ? QString::number(placed->x()) : QString(),
         placed ? QString::number(placed->y()) : QString(),
+        millimetres ? tenthsText(millimetres->x()) : QString(),
+        millimetres ? tenthsText(millimetres->y()) : QString(),
     };
     return fields.join(QLatin1Char(',')).toUtf8() + '\n';
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
+#include <QPointF>
 #include <QString>
 
 #include <optional>
@@ -15,7 +16,8 @@ class QDateTime;
 // The position log: a CSV file in UTF-8, one line per display step, appended
 // to a file kept open. Each line goes to the system in one write before
 // append() returns, so a crash loses nothing already logged. A file that is
-// empty when opened gets the header line first, with its first line.
+// empty when opened gets the header line first, with its first line; one
+// that is not must start with that same header, or it is left untouched.
 // Failures raise EInOutError with the system's reason in French.
 class TPositionLog : public QObject
 {
@@ -28,25 +30,32 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     QString path() const { return m_file.path(); }
 
-    // Opens `path` for appending, creating it if missing; closes any earlier one.
+    // Opens `path` for appending, creating it if missing; closes any earlier
+    // one. A non-empty file whose first line is not the header is refused.
     void open(const QString &path);
     // Raises the write error when the system reports, only now, a line it
     // could not write; the log is closed either way.
     void close();
-    // `placed` holds Rx, Ry when the target was placed.
+    // `placed` holds Rx, Ry when the target was placed; `millimetres` the
+    // position in millimetres when the bearings meet.
     void append(const QDateTime &time, std::optional<quint8> angleA, std::optional<quint8> angleB,
-                std::optional<QPoint> placed);
+                std::optional<QPoint> placed, std::optional<QPointF> millimetres);
 
 private:
+    // Closes a file opened but not taken, before anything was written to it.
+    void abandon() noexcept;
+
     TFileWriter m_file;
     bool m_headerDue = false;
 };
 
-// "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px\n"
+// "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm\n"
 QByteArray positionLogHeader();
 
 // One line: local time in ISO 8601 with milliseconds, both angle bytes, both
-// angles in degrees with a decimal point, Rx and Ry; a field is left empty
-// when its value is missing.
+// angles in degrees with a decimal point, Rx and Ry, then the position in
+// millimetres with one decimal; a field is left empty when its value is
+// missing.
 QByteArray positionLogLine(const QDateTime &time, std::optional<quint8> angleA,
-                           std::optional<quint8> angleB, std::optional<QPoint> placed);
+                           std::optional<quint8> angleB, std::optional<QPoint> placed,
+                           std::optional<QPointF> millimetres);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "positioning/positionreadout.h"
 
+#include <cmath>
+
 namespace {
 // 0.45° per step of the angle byte.
 constexpr int HundredthsOfDegreePerStep = 45;
@@ -19,4 +21,11 @@ QString positionReadout(qint32 rx, qint32 ry, quint8 angleA, quint8 angleB)
     return QStringLiteral("x = %1 px, y = %2 px — A = %3°, B = %4°")
         .arg(QString::number(rx), QString::number(ry), angleDegreesText(angleA, comma),
              angleDegreesText(angleB, comma));
+}
+
+QString millimetresReadout(QPointF mm)
+{
+    // Whole numbers: a coordinate that rounds to zero reads "0", never "-0".
+    const auto whole = [](double value) { return QString::number(std::llround(value)); };
+    return QStringLiteral("x = %1 mm, y = %2 mm").arg(whole(mm.x()), whole(mm.y()));
 }

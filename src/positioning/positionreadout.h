@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QChar>
+#include <QPointF>
 #include <QString>
 #include <QtGlobal>
 
@@ -11,6 +12,11 @@
 // "x = 200 px, y = 201 px — A = 45,00°, B = 45,00°". A negative coordinate
 // takes the ASCII hyphen-minus, as the position log writes it.
 QString positionReadout(qint32 rx, qint32 ry, quint8 angleA, quint8 angleB);
+
+// The tooltip's second line: the position in millimetres from beacon A,
+// rounded to the millimetre, with no thousands separator and the ASCII
+// hyphen-minus: "x = 1500 mm, y = -12 mm".
+QString millimetresReadout(QPointF mm);
 
 // An angle byte in degrees with two decimals and the given decimal separator.
 // A step is 0.45°, so the text is worked out in hundredths, exactly.

@@ -26,8 +26,10 @@ inline constexpr QLatin1StringView KeyBottom("Bottom");
 inline constexpr QLatin1StringView SectionPorts("ports");
 inline constexpr QLatin1StringView KeyLinePrefix("COM");
 
-// Whether the field shows the trail of past positions.
+// The field: whether it shows the trail of past positions, and the real
+// distance between the beacons' rotation centres in whole millimetres.
 inline constexpr QLatin1StringView SectionTerrain("Terrain");
 inline constexpr QLatin1StringView KeyShowTrail("ShowTrail");
+inline constexpr QLatin1StringView KeyBaselineMm("BaselineMm");
 
 } // namespace settingsnames

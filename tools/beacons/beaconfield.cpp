@@ -24,6 +24,11 @@ quint8 angleByteFor(Side side, FieldPoint target)
     return static_cast<quint8>(std::clamp(steps, 0.0, double(protocol::LargestAngle)));
 }
 
+quint8 shiftedAngle(quint8 angle, int offset)
+{
+    return static_cast<quint8>(std::clamp(int(angle) + offset, 0, int(protocol::LargestAngle)));
+}
+
 FieldPoint loopPosition(qint64 elapsedMs)
 {
     const double turn = double(elapsedMs % LoopPeriodMs) / double(LoopPeriodMs);

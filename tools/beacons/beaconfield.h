@@ -22,6 +22,10 @@ struct FieldPoint
 // 0..254 since 0xFF is the end marker.
 quint8 angleByteFor(Side side, FieldPoint target);
 
+// The angle byte `offset` steps away, held to 0..254: the end marker is never
+// an angle, and wrapping round would throw a reading across the field.
+quint8 shiftedAngle(quint8 angle, int offset);
+
 // The slow loop the target follows in the demo: an ellipse around (0.5, 0.6)
 // taking LoopPeriodMs per lap, starting at its right-most point.
 inline constexpr qint64 LoopPeriodMs = 20000;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "beaconprogram.h"
 #include "faultschedule.h"
+#include "link/protocol.h"
 #include "virtualbeacon.h"
 
 #include <QCommandLineParser>
@@ -116,10 +117,18 @@ int runBeaconProgram(int argc, char **argv)
             .arg(FaultSchedule::RoundReadings)
             .arg(DefaultReplugDelayMs),
         QStringLiteral("NAME"), QStringLiteral("none"));
+    const QCommandLineOption noiseOption(
+        QStringLiteral("noise"),
+        QStringLiteral("Move each reply's angle by a whole number of steps drawn uniformly from "
+                       "-STEPS to STEPS, held to the angle bytes 0 to %1 (default 0: exact "
+                       "angles).")
+            .arg(protocol::LargestAngle),
+        QStringLiteral("STEPS"), QStringLiteral("0"));
     const QCommandLineOption seedOption(
         QStringLiteral("seed"),
-        QStringLiteral("Seed of --fault random: the same seed replays the same faults (default: "
-                       "from the clock). Printed at start: \"seed N\"."),
+        QStringLiteral("Seed of --fault random and --noise: the same seed replays the same faults "
+                       "and the same noise (default: from the clock). Printed at start: "
+                       "\"seed N\"."),
         QStringLiteral("N"));
     const QCommandLineOption faultOnOption(QStringLiteral("fault-on"),
                                            QStringLiteral("Beacon showing the fault: A, B or AB."),
@@ -127,8 +136,8 @@ int runBeaconProgram(int argc, char **argv)
     const QCommandLineOption burstOption(QStringLiteral("burst"),
                                          QStringLiteral("Bytes in a burst."), QStringLiteral("N"),
                                          QString::number(DefaultBurstCount));
-    parser.addOptions({configOption, pathOption, targetOption, delayOption, faultOption, seedOption,
-                       faultOnOption, burstOption});
+    parser.addOptions({configOption, pathOption, targetOption, delayOption, faultOption,
+                       noiseOption, seedOption, faultOnOption, burstOption});
     parser.process(app);
 
     const QString path = parser.value(pathOption);
@@ -146,8 +155,14 @@ int runBeaconProgram(int argc, char **argv)
         randomFaults ? std::optional<Fault>(Fault::None) : faultFromName(parser.value(faultOption));
     if (!fault)
         return fail(QStringLiteral("unknown fault: %1").arg(parser.value(faultOption)));
-    if (parser.isSet(seedOption) && !randomFaults)
-        return fail(QStringLiteral("--seed goes with --fault random"));
+    bool noiseOk = false;
+    const int noise = parser.value(noiseOption).toInt(&noiseOk);
+    if (!noiseOk || noise < 0 || noise > protocol::LargestAngle)
+        return fail(QStringLiteral("--noise takes a number of steps from 0 to %1")
+                        .arg(protocol::LargestAngle));
+    const bool seeded = randomFaults || noise > 0;
+    if (parser.isSet(seedOption) && !randomFaults && !parser.isSet(noiseOption))
+        return fail(QStringLiteral("--seed goes with --fault random or --noise"));
     bool seedOk = true;
     const quint64 seed = parser.isSet(seedOption)
                              ? parser.value(seedOption).toULongLong(&seedOk)
@@ -173,6 +188,7 @@ int runBeaconProgram(int argc, char **argv)
         else
             pair.setTarget(*target);
         pair.setReplyDelay(delay);
+        pair.setNoise(noise, seed);
         for (const Side side : {Side::A, Side::B}) {
             if (faultOn.contains(side == Side::A ? QLatin1Char('A') : QLatin1Char('B'))) {
                 VirtualBeacon &beacon = pair.beacon(side);
@@ -189,7 +205,7 @@ int runBeaconProgram(int argc, char **argv)
 
         std::printf("A %s\nB %s\n", qPrintable(pair.a().devicePath()),
                     qPrintable(pair.b().devicePath()));
-        if (randomFaults)
+        if (seeded)
             std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
         std::fflush(stdout);
 

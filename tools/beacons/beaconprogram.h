@@ -13,10 +13,12 @@ namespace beacons {
 //   --delay MS          reply delay (default 20)
 //   --fault NAME        none, no-answer, no-end, extra-angles, after-end,
 //                       burst, late, close, or random (see FaultSchedule);
-//                       random prints "seed N" after the devices, then
-//                       "fault A 12 no-end" for each fault shown and the
+//                       random prints "fault A 12 no-end" for each fault shown and the
 //                       device line again when a closed line comes back
-//   --seed N            seed of --fault random (default: from the clock)
+//   --noise STEPS       each reply's angle moves by a whole number of steps,
+//                       uniform in -STEPS..STEPS, held to 0..254 (default 0)
+//   --seed N            seed of --fault random and --noise (default: from the
+//                       clock); with either, "seed N" is printed after the devices
 //   --fault-on A|B|AB   which beacons show the fault (default AB)
 //   --burst N           bytes in a burst (default 16)
 int runBeaconProgram(int argc, char **argv);

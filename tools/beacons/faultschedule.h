@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "randomsequence.h"
 #include "virtualbeacon.h"
 
 #include <QtGlobal>
@@ -36,11 +37,9 @@ public:
     Fault next();
 
 private:
-    quint64 nextRandom();
-    int below(int bound);
     void shuffleRound();
 
-    quint64 m_state;
+    RandomSequence m_random;
     std::array<Fault, RandomFaultKinds.size()> m_round = RandomFaultKinds;
     std::size_t m_roundAt = 0;
     int m_soundLeft = 0;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "virtualbeacon.h"
+#include "anglenoise.h"
 #include "faultschedule.h"
 
 #include "link/protocol.h"
@@ -129,6 +130,12 @@ void VirtualBeacon::setRandomFaults(quint64 seed, quint64 stream)
     QMutexLocker lock(&m_mutex);
     m_fault = Fault::None;
     m_schedule = std::make_unique<FaultSchedule>(seed, stream);
+}
+
+void VirtualBeacon::setNoise(int steps, quint64 seed, quint64 stream)
+{
+    QMutexLocker lock(&m_mutex);
+    m_noise = steps > 0 ? std::make_unique<AngleNoise>(steps, seed, stream) : nullptr;
 }
 
 void VirtualBeacon::setReplugDelay(int ms)
@@ -310,6 +317,8 @@ void VirtualBeacon::planReply()
         number = ++m_requests;
         request.fault = m_schedule ? m_schedule->next() : m_fault;
         request.sweeping = m_sweeping;
+        // Drawn in the order requests come, so a seed replays the same run.
+        request.angleNoise = m_noise ? m_noise->next() : 0;
         request.due = QDeadlineTimer(request.fault == Fault::Late ? LateReplyMs : m_replyDelayMs,
                                      Qt::PreciseTimer);
         if (request.fault != Fault::None)
@@ -350,7 +359,7 @@ void VirtualBeacon::sendDueReplies()
 QByteArray VirtualBeacon::composeReply(const PendingReply &request) const
 {
     const char end = char(protocol::EndMarker);
-    const quint8 angle = angleByteFor(m_side, target());
+    const quint8 angle = shiftedAngle(angleByteFor(m_side, target()), request.angleNoise);
     const QByteArray seen = request.sweeping ? QByteArray(1, char(angle)) : QByteArray();
     switch (request.fault) {
     case Fault::NoEndMarker:
@@ -454,6 +463,12 @@ void VirtualBeaconPair::setRandomFaults(quint64 seed)
 {
     m_a->setRandomFaults(seed, 0);
     m_b->setRandomFaults(seed, 1);
+}
+
+void VirtualBeaconPair::setNoise(int steps, quint64 seed)
+{
+    m_a->setNoise(steps, seed, 2);
+    m_b->setNoise(steps, seed, 3);
 }
 
 void VirtualBeaconPair::setReplugDelay(int ms)

@@ -40,6 +40,7 @@ inline constexpr int DefaultBurstCount = 16;
 // How long a line closed by a random fault stays away before it comes back.
 inline constexpr int DefaultReplugDelayMs = 1000;
 
+class AngleNoise;
 class FaultSchedule;
 
 // A fault shown on a request; requests count from 1.
@@ -95,6 +96,10 @@ public:
     std::vector<AppliedFault> appliedFaults() const;
     void setBurstCount(int count);
     void setReplyDelay(int ms);
+    // Each reply's angle moves by a whole number of steps drawn uniformly
+    // from -steps..steps, from AngleNoise(steps, seed, stream), and stays an
+    // angle byte (see shiftedAngle). 0 steps: exact angles.
+    void setNoise(int steps, quint64 seed, quint64 stream = 0);
 
     // The target stays at `point`.
     void setTarget(FieldPoint point);
@@ -136,6 +141,7 @@ private:
         QDeadlineTimer due;
         Fault fault;
         bool sweeping;
+        int angleNoise;
     };
 
     void runOnWorker(const std::function<void()> &work);
@@ -172,6 +178,7 @@ private:
     bool m_lineOpen = true;
     Fault m_fault = Fault::None;
     std::unique_ptr<FaultSchedule> m_schedule;
+    std::unique_ptr<AngleNoise> m_noise;
     int m_replugDelayMs = DefaultReplugDelayMs;
     int m_requests = 0;
     std::vector<AppliedFault> m_applied;
@@ -203,6 +210,9 @@ public:
     void setFault(Fault fault);
     // Beacon A takes stream 0 of the seed, beacon B stream 1.
     void setRandomFaults(quint64 seed);
+    // Beacon A takes stream 2 of the seed, beacon B stream 3: the noise
+    // draws nothing from the faults' streams.
+    void setNoise(int steps, quint64 seed);
     void setReplugDelay(int ms);
 
 private:

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QPointF>
+#include <QtGlobal>
+
+#include <optional>
+
+// Where the two bearings meet, in millimetres from the rotation centre of
+// beacon A (x to the right, towards B; y into the field), for beacons
+// `baselineMm` apart. The same geometry as the pixel triangulation, worked
+// out in double precision from the angle bytes themselves, never from a
+// rounded pixel. Bearings that do not meet in one point give nothing: both
+// along the baseline (both angles 0), or parallel (angles adding up to half
+// a turn).
+std::optional<QPointF> positionMm(quint8 angleA, quint8 angleB, int baselineMm);
