@@ -6,6 +6,8 @@
 #include "app/mainform.h"
 #include "base/errors.h"
 #include "positioning/TPositionLog.h"
+#include "positioning/TPrecisionOverlay.h"
+#include "positioning/TPrecisionPanel.h"
 #include "positioning/TShape.h"
 #include "positioning/TTrail.h"
 #include "positioning/TTrailOverlay.h"
@@ -29,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -64,6 +67,7 @@ const QString StartLogText = QStringLiteral("Enregistrer les positions…");
 const QString Header =
     QStringLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm");
 const QString BaselineText = QStringLiteral("Distance entre les balises…");
+const QString PrecisionText = QStringLiteral("Mesurer la précision");
 const QString OtherFormat =
     QStringLiteral("Le fichier %1 n'est pas un journal de positions de ce format");
 
@@ -162,6 +166,8 @@ private Q_SLOTS:
     void distanceInTheTooltip();
     void distanceFromTheMenu();
     void distanceRefusedWrite();
+    void precisionOfAStillTarget();
+    void precisionOfNoisyBeacons();
 
 private:
     QString settingsFile() const { return m_home + QStringLiteral("/QV/Orvela.conf"); }
@@ -196,6 +202,16 @@ private:
     QInputDialog *openDistanceDialog();
     // The second line of the target's tooltip.
     QString millimetreLine() const { return target()->toolTip().section(QLatin1Char('\n'), 1); }
+    // The precision panel, opened from the field's menu; null once closed.
+    TPrecisionPanel *precisionPanel() const { return form->findChild<TPrecisionPanel *>(); }
+    TPrecisionOverlay *precisionOverlay() const
+    {
+        return child<TPrecisionOverlay>(QStringLiteral("PrecisionOverlay"));
+    }
+    QString panelLine(const char *name) const
+    {
+        return precisionPanel()->findChild<QLabel *>(QString::fromLatin1(name))->text();
+    }
 
     bool openLinkAndSweep();
     bool press(const QString &name);
@@ -699,7 +715,7 @@ void TestField::menuOpensOnTheFieldOnly()
     for (const QAction *item : actions)
         texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
     QCOMPARE(texts, QStringList({ShowTrailText, ClearTrailText, QStringLiteral("-"), StartLogText,
-                                 QStringLiteral("-"), BaselineText}));
+                                 QStringLiteral("-"), BaselineText, PrecisionText}));
     QVERIFY(action("actShowTrail")->isCheckable());
     QCOMPARE(action("actShowTrail")->isChecked(), trailShown);
     QVERIFY(!action("actPositionLog")->isCheckable());
@@ -1209,6 +1225,100 @@ void TestField::distanceRefusedWrite()
     QCOMPARE(millimetreLine(), QStringLiteral("x = 1000 mm, y = 1000 mm"));
     form->ShowPosition(byte(133), byte(67));
     QCOMPARE(millimetreLine(), QStringLiteral("x = 505 mm, y = 869 mm"));
+}
+
+void TestField::precisionOfAStillTarget()
+{
+    startForm();
+    QVERIFY(openLinkAndSweep());
+    // Readings before the panel opens are not part of the measurement.
+    QVERIFY(readOnce());
+    QVERIFY(!precisionOverlay()->isVisible());
+
+    QVERIFY(choose("actPrecision"));
+    QCOMPARE(menu()->actions().last(), action("actPrecision"));
+    TPrecisionPanel *panel = precisionPanel();
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(panel->windowTitle(), QStringLiteral("Précision"));
+    QCOMPARE(panelLine("lblCount"), QStringLiteral("Lectures : 0"));
+
+    // A display step without both angles places nothing and counts nowhere.
+    form->ShowPosition(byte(100), none());
+    QCOMPARE(panelLine("lblCount"), QStringLiteral("Lectures : 0"));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(readOnce());
+    QCOMPARE(panelLine("lblCount"), QStringLiteral("Lectures : 3"));
+    QCOMPARE(panelLine("lblMean"), QStringLiteral("Moyenne : x = 1500,0 mm, y = 1500,0 mm"));
+    QCOMPARE(panelLine("lblSd"), QStringLiteral("Écart type : x = 0,0 mm, y = 0,0 mm"));
+    QCOMPARE(panelLine("lblAngles"),
+             QStringLiteral("Angles : A σ = 0,00 pas (0,00°), B σ = 0,00 pas (0,00°)"));
+
+    // The mean is drawn where the marker stands, under it.
+    QVERIFY(precisionOverlay()->isVisible());
+    QVERIFY(precisionOverlay()->hasMeasurement());
+    const QPoint centre = centreFor(100, 100);
+    const QImage withMarker = grabTerrain();
+    QVERIFY(isRed(withMarker.pixel(centre)));
+    // The mean comes from the millimetres, the marker from rounded pixels:
+    // they may differ by a pixel.
+    const auto crossArmAt = [&](const QImage &image) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QPoint end = centre + QPoint(TPrecisionOverlay::CrossArm - 1, dy);
+            if (image.pixel(end) == TPrecisionOverlay::colour().rgb())
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(crossArmAt(withMarker));
+
+    // Twice the distance, twice every position of the run.
+    QInputDialog *dialog = openDistanceDialog();
+    QVERIFY(dialog);
+    dialog->setIntValue(6000);
+    dialog->accept();
+    QCoreApplication::processEvents();
+    QCOMPARE(panelLine("lblCount"), QStringLiteral("Lectures : 3"));
+    QCOMPARE(panelLine("lblMean"), QStringLiteral("Moyenne : x = 3000,0 mm, y = 3000,0 mm"));
+    QVERIFY(crossArmAt(grabTerrain()));
+
+    // Closing ends the measurement: the field loses its drawing, and the
+    // next panel starts from nothing.
+    QVERIFY(panel->close());
+    QTRY_VERIFY(!precisionPanel());
+    QVERIFY(!precisionOverlay()->isVisible());
+    QVERIFY(!crossArmAt(grabTerrain()));
+    QVERIFY(readOnce());
+    QVERIFY(choose("actPrecision"));
+    QTRY_VERIFY(precisionPanel() && precisionPanel()->isVisible());
+    QCOMPARE(panelLine("lblCount"), QStringLiteral("Lectures : 0"));
+    QCOMPARE(boxes->boxes().size(), 0);
+}
+
+void TestField::precisionOfNoisyBeacons()
+{
+    // Each angle moves by -2..2 steps with equal chances: a spread of
+    // sqrt(2) steps.
+    m_beacons->setNoise(2, 7);
+    const auto quiet = qScopeGuard([this] { m_beacons->setNoise(0, 0); });
+    startForm();
+    QVERIFY(openLinkAndSweep());
+    QVERIFY(choose("actPrecision"));
+    QTRY_VERIFY(precisionPanel());
+    constexpr int Readings = 80;
+    for (int i = 0; i < Readings; ++i)
+        QVERIFY(readOnce());
+    const PrecisionSummary &summary = precisionPanel()->summary();
+    QCOMPARE(summary.count, Readings);
+    QVERIFY(summary.sdStepsA && summary.sdStepsB);
+    QVERIFY2(qAbs(*summary.sdStepsA - std::sqrt(2.0)) < 0.25,
+             qPrintable(QString::number(*summary.sdStepsA)));
+    QVERIFY2(qAbs(*summary.sdStepsB - std::sqrt(2.0)) < 0.25,
+             qPrintable(QString::number(*summary.sdStepsB)));
+    // The positions scatter around the still target, both ways.
+    QVERIFY(summary.ellipse && summary.ellipse->shortAxisMm > 0);
+    QVERIFY(qAbs(summary.meanMm->x() - 1500) < 30 && qAbs(summary.meanMm->y() - 1500) < 30);
+    QVERIFY(panelLine("lblEllipse").startsWith(QStringLiteral("Ellipse à 95 % : ")));
 }
 
 QTEST_MAIN(TestField)

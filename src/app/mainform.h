@@ -4,6 +4,7 @@
 #include "settings/baselinesetting.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <QStringList>
 #include <QVariantList>
@@ -34,6 +35,8 @@ struct TCommandState;
 // Field extras.
 class QMenu;
 class TPositionLog;
+class TPrecisionOverlay;
+class TPrecisionPanel;
 class TTrailOverlay;
 
 // The tool's one window: the field on the left, the communications and
@@ -50,6 +53,7 @@ class TTrailOverlay;
 //   mainform_console.cpp   the console's menu: recording and clearing
 //   mainform_field.cpp     the field's menu: position readout, trail, position log,
 //                          distance between the beacons
+//   mainform_precision.cpp the field's menu: the beacons' precision measured
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -266,4 +270,18 @@ private:
         quint8 angleB;
     };
     std::optional<Placement> m_lastPlacement;
+
+    // Precision measurement (mainform_precision.cpp): from the field's menu,
+    // a tool window gathering every reading that places the target until it
+    // is closed, and the readings' mean and 95 % ellipse drawn on the field.
+    void buildPrecisionExtras();
+    void openPrecisionPanel();
+    void precisionDisplayStep(quint8 angleA, quint8 angleB, QPointF millimetres);
+    // The distance changed from `oldMm`: the run's positions scale with it.
+    void precisionBaselineChanged(int oldMm, int newMm);
+    void showPrecisionOnField();
+    void endPrecisionMeasurement();
+    QAction *actPrecision = nullptr;
+    TPrecisionOverlay *PrecisionOverlay = nullptr;
+    QPointer<TPrecisionPanel> PrecisionPanel;
 };

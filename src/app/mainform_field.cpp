@@ -81,6 +81,7 @@ void TMainForm::buildFieldExtras()
     pmTerrain->addAction(actPositionLog);
     pmTerrain->addSeparator();
     pmTerrain->addAction(actBaseline);
+    buildPrecisionExtras();
 
     // The markers and letters leave a right-click to the panel, and both
     // overlays let the mouse through: the menu opens anywhere on the field.
@@ -119,6 +120,8 @@ void TMainForm::fieldDisplayStep(std::optional<quint8> angleA, std::optional<qui
         showTargetReadout();
         TrailOverlay->setOrigin(QPoint(FOriginX, FOriginY));
         TrailOverlay->add(*placed);
+        if (millimetres)
+            precisionDisplayStep(*angleA, *angleB, *millimetres);
     }
     if (!PositionLog->isOpen())
         return;
@@ -215,11 +218,16 @@ void TMainForm::setBaselineMm(int mm)
 {
     // The tooltip follows at once; a refused write only loses the distance
     // for the next start.
+    const int before = baselineMm();
+    const auto follow = [&] {
+        showTargetReadout();
+        precisionBaselineChanged(before, baselineMm());
+    };
     try {
         baselineSetting().setMm(mm);
     } catch (...) {
-        showTargetReadout();
+        follow();
         throw;
     }
-    showTargetReadout();
+    follow();
 }

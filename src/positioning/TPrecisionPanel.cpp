@@ -114,6 +114,17 @@ void TPrecisionPanel::addReading(const PrecisionReading &reading)
     emit changed();
 }
 
+void TPrecisionPanel::rescale(double factor)
+{
+    for (PrecisionReading &reading : m_readings) {
+        reading.xMm *= factor;
+        reading.yMm *= factor;
+    }
+    m_summary = summarise(m_readings);
+    refresh();
+    emit changed();
+}
+
 void TPrecisionPanel::restart()
 {
     m_readings.clear();

@@ -28,6 +28,9 @@ public:
     // Forgets the readings; the true position stays, for the next run at the
     // same place.
     void restart();
+    // The distance between the beacons changed: every position of the run
+    // scales with it, the angles stay.
+    void rescale(double factor);
 
     const std::vector<PrecisionReading> &readings() const { return m_readings; }
     const PrecisionSummary &summary() const { return m_summary; }
