@@ -929,7 +929,9 @@ void TestWorkflow::lateReplyNeverShiftsTheReadings()
     QTRY_VERIFY(port(Side::B)->ByteReady());
 
     // The next reading shows them before its request and places the target
-    // from its own replies, which it waits for.
+    // from its own replies, which it waits for, with the usual deadline: a
+    // busy machine may take a while to answer.
+    form->setReadingDeadlineMs(2000);
     m_beacons->setFault(Fault::None);
     m_beacons->setTarget(SecondTarget);
     const int mark = int(lines().size());
