@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -1253,6 +1254,13 @@ void TestField::precisionOfAStillTarget()
     QCOMPARE(panelLine("lblSd"), QStringLiteral("Écart type : x = 0,0 mm, y = 0,0 mm"));
     QCOMPARE(panelLine("lblAngles"),
              QStringLiteral("Angles : A σ = 0,00 pas (0,00°), B σ = 0,00 pas (0,00°)"));
+    QCOMPARE(panelLine("lblEllipse"), QStringLiteral("Ellipse à 95 % : 0,0 mm × 0,0 mm, 0°"));
+    // Where the target really stands, typed in: the readings' bias from it.
+    QTest::keyClicks(panel->findChild<QLineEdit *>(QStringLiteral("edTrueX")),
+                     QStringLiteral("1497"));
+    QTest::keyClicks(panel->findChild<QLineEdit *>(QStringLiteral("edTrueY")),
+                     QStringLiteral("1504"));
+    QCOMPARE(panelLine("lblBias"), QStringLiteral("Biais : 5,0 mm — erreur quadratique : 5,0 mm"));
 
     // The mean is drawn where the marker stands, under it.
     QVERIFY(precisionOverlay()->isVisible());
@@ -1277,7 +1285,6 @@ void TestField::precisionOfAStillTarget()
     QVERIFY(dialog);
     dialog->setIntValue(6000);
     dialog->accept();
-    QCoreApplication::processEvents();
     QCOMPARE(panelLine("lblCount"), QStringLiteral("Lectures : 3"));
     QCOMPARE(panelLine("lblMean"), QStringLiteral("Moyenne : x = 3000,0 mm, y = 3000,0 mm"));
     QVERIFY(crossArmAt(grabTerrain()));

@@ -472,6 +472,9 @@ void TestPrecision::fieldsTakeTheKeyboardOnlyWhenClicked()
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QVERIFY(panel.isWindow());
+    // What asks the window system to leave the main window active.
+    QCOMPARE(panel.windowType(), Qt::Tool);
+    QVERIFY(panel.testAttribute(Qt::WA_ShowWithoutActivating));
     // The offscreen platform activates every window it shows, whatever the
     // window asks, so the main window's staying active cannot be seen here.
     // What the panel decides itself is seen: once active, it hands the

@@ -13,7 +13,8 @@
 // on another pixel. Refuse such a build rather than draw elsewhere.
 static_assert(std::numeric_limits<long double>::digits == 64,
               "The triangulation needs long double with a 64-bit significand (x87 extended "
-              "precision): build with GCC or Clang on x86-64 (MinGW-w64 included), not MSVC.");
+              "precision): build with GCC, or Clang with the GNU or MinGW ABI, on x86 "
+              "(i386, x86-64), not with MSVC or clang-cl.");
 
 // This file must stay on its own: the fault flags are only meaningful when the
 // compiler cannot fold the computation on constants. Inputs are read through
