@@ -50,6 +50,10 @@ private slots:
     void openRefused();
     void fullDisk_data();
     void fullDisk();
+    void readsTheHead_data();
+    void readsTheHead();
+    void headRefused_data();
+    void headRefused();
     void lateFailureAtClose();
     void lateFailureAtDestructionIsLogged();
     void positionLogLateFailureAtClose();
@@ -182,6 +186,85 @@ void TestFileWriter::openRefused()
     QVERIFY(!writer.isOpen());
     QCOMPARE(writer.path(), QString());
     QVERIFY(!QFileInfo(target).isFile());
+}
+
+void TestFileWriter::readsTheHead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("heldByAWriter");
+    QTest::addColumn<QByteArray>("head");
+
+    QTest::newRow("longer file") << QByteArray("abc\r\ndef") << 5 << false << QByteArray("abc\r\n");
+    QTest::newRow("shorter file") << QByteArray("ab") << 5 << false << QByteArray("ab");
+    QTest::newRow("empty file") << QByteArray() << 5 << false << QByteArray();
+    QTest::newRow("file a writer holds")
+        << QByteArray("x,y\n1,2\n") << 4 << true << QByteArray("x,y\n");
+}
+
+void TestFileWriter::readsTheHead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, size);
+    QFETCH(bool, heldByAWriter);
+    QFETCH(QByteArray, head);
+
+    const QString target = path(QStringLiteral("head.csv"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    TFileWriter writer;
+    if (heldByAWriter)
+        writer.open(target, FileWriteMode::Append);
+    QCOMPARE(readFileHead(target, size), head);
+}
+
+void TestFileWriter::headRefused_data()
+{
+    QTest::addColumn<BadPath>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing file") << BadPath::MissingDirectory << 2 << "Fichier introuvable";
+    QTest::newRow("file used as a directory")
+        << BadPath::FileAsDirectory << 3 << "Nom de fichier incorrect";
+}
+
+void TestFileWriter::headRefused()
+{
+    QFETCH(BadPath, kind);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    const QString target = makeBadPath(kind, m_dir->path(), QStringLiteral("head.csv"));
+    QVERIFY(!target.isEmpty());
+    try {
+        readFileHead(target, 8);
+        QFAIL("read");
+    } catch (const EInOutError &e) {
+        QCOMPARE(e.code(), code);
+        QCOMPARE(e.message(), message);
+    }
+
+    // A file its owner may write but not read: the system's own refusal.
+    const QString writeOnly = path(QStringLiteral("write-only.csv"));
+    {
+        QFile file(writeOnly);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("x"), 1);
+    }
+    QVERIFY(::chmod(QFile::encodeName(writeOnly).constData(), 0222) == 0);
+    try {
+        // Root reads whatever the file's mode.
+        const FsUidGuard notRoot;
+        readFileHead(writeOnly, 8);
+        QFAIL("read a write-only file");
+    } catch (const EInOutError &e) {
+        QCOMPARE(e.code(), 5);
+        QCOMPARE(e.message(), QStringLiteral("Accès au fichier refusé"));
+    }
 }
 
 void TestFileWriter::fullDisk_data()

@@ -5,6 +5,17 @@
 
 #include <QtGlobal>
 
+QByteArray readFileHead(const QString &path, qsizetype size)
+{
+    QByteArray head(size, Qt::Uninitialized);
+    std::size_t got = 0;
+    if (const int error =
+            readFileHead(path.toStdString(), head.data(), static_cast<std::size_t>(size), got))
+        throw inOutError(error);
+    head.truncate(static_cast<qsizetype>(got));
+    return head;
+}
+
 TFileWriter::~TFileWriter()
 {
     if (!isOpen())

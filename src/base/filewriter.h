@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QString>
 
+// The first bytes of the file at `path`, at most `size`; fewer when the file
+// is shorter. Raises EInOutError with the run-time's code and text.
+QByteArray readFileHead(const QString &path, qsizetype size);
+
 // A file written without a buffer of its own: each write() hands its bytes to
 // the system before it returns, so a crash loses nothing already written.
 // Failures raise EInOutError with the run-time's code and text.

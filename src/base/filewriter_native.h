@@ -11,6 +11,11 @@ enum class FileWriteMode {
     Append,   // an existing file keeps its bytes, and every write lands at its end
 };
 
+// Reads the first bytes of the file at `utf8Path`, at most `size`, into
+// `data`, sharing the file with a writer that holds it; `got` says how many
+// came. Answers 0 or the system's error code, like the writer's calls.
+int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std::size_t &got);
+
 // The operating system's side of the file writer: unbuffered, so every byte
 // is the system's once write() returns. Plain C++ with no Qt, so that each
 // platform's twin builds and is tested on its own. Paths are UTF-8. Calls

@@ -80,6 +80,30 @@ int TNativeFileWriter::close()
     return 0;
 }
 
+int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std::size_t &got)
+{
+    got = 0;
+    int fd;
+    do {
+        fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    while (got < size) {
+        const ssize_t read = ::read(fd, data + got, size - got);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            error = errno;
+        if (read <= 0)
+            break;
+        got += static_cast<std::size_t>(read);
+    }
+    ::close(fd);
+    return error;
+}
+
 int runtimeIoCode(int systemError)
 {
     switch (systemError) {

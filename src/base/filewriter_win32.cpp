@@ -39,6 +39,34 @@ bool toWide(const std::string &utf8, std::wstring &wide)
 
 } // namespace
 
+int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std::size_t &got)
+{
+    got = 0;
+    std::wstring path;
+    if (!toWide(utf8Path, path))
+        return ERROR_INVALID_NAME;
+    // The writer that may hold the file lets readers in; this reader must let
+    // the writer go on.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return static_cast<int>(GetLastError());
+    int error = 0;
+    while (got < size) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 20));
+        DWORD read = 0;
+        if (!ReadFile(file, data + got, wanted, &read, nullptr)) {
+            error = static_cast<int>(GetLastError());
+            break;
+        }
+        if (read == 0)
+            break;
+        got += read;
+    }
+    CloseHandle(file);
+    return error;
+}
+
 TNativeFileWriter::~TNativeFileWriter()
 {
     if (isOpen())

@@ -6,7 +6,6 @@
 #include "positioning/positionreadout.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QStringList>
 
 #include <cmath>
@@ -35,11 +34,9 @@ void reportingAs(const QString &what, const QString &path, Operation &&operation
 bool startsWithHeader(const QString &path)
 {
     const QByteArray header = positionLogHeader();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EInOutError(iocode::AccessDenied,
-                          OpenFailure.arg(path, inOutErrorText(iocode::AccessDenied)));
-    return file.read(header.size()) == header;
+    QByteArray head;
+    reportingAs(OpenFailure, path, [&] { head = readFileHead(path, header.size()); });
+    return head == header;
 }
 
 // A millimetre coordinate with one decimal and a decimal point; a value that

@@ -157,6 +157,35 @@ void othersReadMeanwhile(const std::string &folder)
     CHECK_EQUAL(contentOf(path), std::string("1;2\r\n"));
 }
 
+std::string headOf(const std::string &path, std::size_t size, int &error)
+{
+    std::string head(size, '\0');
+    std::size_t got = 0;
+    error = readFileHead(path, head.data(), size, got);
+    head.resize(got);
+    return head;
+}
+
+// The position log reads a file's first line while it holds it for appending.
+void readsTheHead(const std::string &folder)
+{
+    const std::string path = folder + "\\positions é.csv";
+    writeWholeFile(path, "x,y\r\n1,2\r\n");
+    TNativeFileWriter writer;
+    CHECK_EQUAL(writer.open(path, FileWriteMode::Append), 0);
+    int error = -1;
+    CHECK_EQUAL(headOf(path, 5, error), std::string("x,y\r\n"));
+    CHECK_EQUAL(error, 0);
+    CHECK_EQUAL(headOf(path, 100, error), std::string("x,y\r\n1,2\r\n"));
+    CHECK_EQUAL(error, 0);
+    CHECK_EQUAL(writer.close(), 0);
+
+    headOf(folder + "\\missing.csv", 5, error);
+    const TIoFailure failure = ioFailureOf(error);
+    CHECK_EQUAL(failure.code, iocode::FileNotFound);
+    CHECK_EQUAL(failure.text, std::u16string(u"Fichier introuvable"));
+}
+
 // A path the writer cannot open, made inside the scratch folder.
 struct TRefusedOpenRow
 {
@@ -219,6 +248,7 @@ std::vector<TTestCase> fileWriterTests()
         writerCase("appends at the end", appends),
         writerCase("creates a missing file", createsMissingFile),
         writerCase("others read meanwhile", othersReadMeanwhile),
+        writerCase("reads the head of a file it holds", readsTheHead),
         writerCase("full disk", fullDisk),
     };
     for (const TRefusedOpenRow &row : refusedOpenRows())
