@@ -87,13 +87,15 @@ void TestMillimetres::position_data()
         << 1 << 1 << 100000 << Position(QPointF(50000, 392.7071564491796));
     QTest::newRow("far, one step short of parallel")
         << 200 << 199 << 3000 << Position(QPointF(0, 381964.0094066126));
-    QTest::newRow("bearings meeting behind the beacons")
-        << 210 << 220 << 3000 << Position(QPointF(995.8621510067296, -12653.628379698848));
 
     QTest::newRow("both along the baseline") << 0 << 0 << 3000 << Position();
     QTest::newRow("parallel, both at 90 degrees") << 200 << 200 << 3000 << Position();
     QTest::newRow("parallel, slanted") << 150 << 250 << 3000 << Position();
     QTest::newRow("parallel, largest angle") << 254 << 146 << 100000 << Position();
+    // Parting bearings: their lines cross only behind the beacons.
+    QTest::newRow("bearings meeting behind the beacons") << 210 << 220 << 3000 << Position();
+    QTest::newRow("one step past parallel") << 200 << 201 << 3000 << Position();
+    QTest::newRow("both largest angles") << 254 << 254 << 3000 << Position();
 }
 
 void TestMillimetres::position()
@@ -115,13 +117,14 @@ void TestMillimetres::position()
 
 void TestMillimetres::agreesWithThePixelTriangulation()
 {
-    // With the distance in pixels, every pair of angle bytes lands where the
-    // marker is drawn, up to the pixel path's single-precision angles.
+    // With the distance in pixels, every pair of angle bytes whose bearings
+    // meet in the field lands where the marker is drawn, up to the pixel
+    // path's single-precision angles.
     const float pixels = 401.0f;
     for (int a = 0; a <= 255; ++a) {
         for (int b = 0; b <= 255; ++b) {
             const Position mm = positionMm(quint8(a), quint8(b), int(pixels));
-            if (a + b == 0 || a + b == 400) {
+            if (a + b == 0 || a + b >= 400) {
                 QVERIFY(!mm);
                 continue;
             }

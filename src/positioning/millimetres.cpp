@@ -19,8 +19,11 @@ std::optional<QPointF> positionMm(quint8 angleA, quint8 angleB, int baselineMm)
 {
     // Decided on the whole steps: in floating point a half turn's sine is
     // tiny but not zero, and would place the target absurdly far instead.
+    // Past a half turn the bearings part into the field and their lines meet
+    // behind the beacons, where no target can stand: such a point would only
+    // drag a precision run's mean and spread off the field.
     const int sum = int(angleA) + int(angleB);
-    if (sum == 0 || sum == HalfTurnSteps)
+    if (sum == 0 || sum >= HalfTurnSteps)
         return std::nullopt;
 
     // tan a = y / x and tan b = y / (baseline - x), written with sines so
