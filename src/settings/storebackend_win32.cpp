@@ -47,14 +47,16 @@ private:
 };
 
 // The text of a REG_SZ or REG_EXPAND_SZ value's bytes: the registry keeps
-// whatever the writer gave, with or without its ending NUL.
+// whatever the writer gave, with or without its ending NUL, and with anything
+// after it. The text ends at its first NUL, as Windows' own readers take it.
 std::u16string textOf(const std::vector<BYTE> &data)
 {
     std::u16string text(data.size() / sizeof(char16_t), u'\0');
     if (!text.empty())
         std::memcpy(text.data(), data.data(), text.size() * sizeof(char16_t));
-    while (!text.empty() && text.back() == u'\0')
-        text.pop_back();
+    const std::size_t end = text.find(u'\0');
+    if (end != std::u16string::npos)
+        text.resize(end);
     return text;
 }
 

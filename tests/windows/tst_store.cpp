@@ -203,6 +203,8 @@ std::vector<TReadIntRow> readIntRows()
         {"text past 32 bits", u"MainForm", text(u"2147483648"), 424, {}},
         {"text trailing junk", u"MainForm", text(u"12a"), 424, {}},
         {"text stored without NUL", u"MainForm", textWithoutNul(u"77"), 77, {}},
+        // A text ends at its first NUL; what follows is no part of it.
+        {"text with a NUL inside", u"MainForm", text(std::u16string(u"12\0x", 4)), 12, {}},
         {"REG_BINARY 4 bytes", u"MainForm", binary(4), 0, WrongType},
         {"REG_BINARY 8 bytes", u"MainForm", binary(8), 0, NoData},
         {"REG_BINARY empty", u"MainForm", binary(0), 0, WrongType},
@@ -316,6 +318,12 @@ std::vector<TReadStringRow> readStringRows()
     return {
         {"text", text(u"\\\\.\\COM12"), u"\\\\.\\COM12", {}},
         {"REG_EXPAND_SZ as written", text(u"%TEMP%\\port", REG_EXPAND_SZ), u"%TEMP%\\port", {}},
+        {"text with a NUL inside", text(std::u16string(u"COM3\0COM4", 9)), u"COM3", {}},
+        {"REG_EXPAND_SZ with a NUL inside",
+         text(std::u16string(u"COM3\0COM4", 9), REG_EXPAND_SZ),
+         u"COM3",
+         {}},
+        {"NUL first", text(std::u16string(u"\0COM4", 5)), u"", {}},
         {"missing", std::nullopt, u"none", {}},
         {"REG_DWORD", dword(3), {}, u"Type de données incorrect pour 'COM3'"},
         {"REG_BINARY", binary(10), {}, u"Echec à l'obtention des données pour 'COM3'"},
