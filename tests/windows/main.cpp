@@ -7,14 +7,16 @@
 #include <io.h>
 
 #include <cstdio>
+#include <vector>
 
 int main()
 {
     // Lines end in LF as the script reading them expects.
     _setmode(_fileno(stdout), _O_BINARY);
 
-    std::vector<TTestCase> cases = storeTests();
-    for (TTestCase &test : fileWriterTests())
-        cases.push_back(std::move(test));
+    std::vector<TTestCase> cases = runnerTests();
+    for (std::vector<TTestCase> (*area)() : {storeTests, fileWriterTests})
+        for (TTestCase &test : area())
+            cases.push_back(std::move(test));
     return runTests(cases) == 0 ? 0 : 1;
 }

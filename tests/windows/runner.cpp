@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <exception>
+#include <ostream>
 
 std::string utf8(std::u16string_view text)
 {
@@ -19,29 +19,33 @@ std::string utf8(std::u16string_view text)
     return out;
 }
 
-int runTests(const std::vector<TTestCase> &cases)
+int runTests(const std::vector<TTestCase> &cases, std::ostream &out)
 {
     int passed = 0;
     int failed = 0;
     for (const TTestCase &test : cases) {
+        // A case fails by throwing anything at all, even with no text to say why.
+        bool threw = true;
         std::string failure;
         try {
             test.body();
+            threw = false;
         } catch (const std::exception &e) {
             failure = e.what();
         } catch (...) {
             failure = "unknown exception";
         }
-        if (failure.empty()) {
+        if (!threw) {
             ++passed;
-            std::printf("PASS   %s\n", test.name.c_str());
+            out << "PASS   " << test.name << '\n';
         } else {
             ++failed;
-            std::printf("FAIL!  %s: %s\n", test.name.c_str(), failure.c_str());
+            out << "FAIL!  " << test.name << ": "
+                << (failure.empty() ? std::string("exception without a message") : failure) << '\n';
         }
-        std::fflush(stdout);
+        out.flush();
     }
-    std::printf("%d passed, %d failed\n", passed, failed);
-    std::fflush(stdout);
+    out << passed << " passed, " << failed << " failed\n";
+    out.flush();
     return failed;
 }

@@ -5,6 +5,7 @@
 // a failed check ends its case with a message. Plain C++, no Qt.
 
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -24,9 +25,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Runs every case, prints each one's result and the closing count; answers
-// the number of failures.
-int runTests(const std::vector<TTestCase> &cases);
+// Runs every case, prints each one's result and the closing count to `out`;
+// answers the number of failures.
+int runTests(const std::vector<TTestCase> &cases, std::ostream &out = std::cout);
 
 // UTF-16 text as UTF-8, for messages.
 std::string utf8(std::u16string_view text);
@@ -67,3 +68,4 @@ void checkEqual(const A &actual, const B &expected, const char *what, int line)
 // The cases of each area.
 std::vector<TTestCase> storeTests();
 std::vector<TTestCase> fileWriterTests();
+std::vector<TTestCase> runnerTests();
