@@ -1,15 +1,35 @@
 // SPDX-License-Identifier: MIT
-// The line's input check on Windows, where there is nothing to ask the system.
-// QSerialPort keeps a wait for received characters (WaitCommEvent) pending on
-// the port and reads them in as soon as the message loop delivers that event,
-// so bytes in the system's queue (ClearCommError's cbInQue) are already on
-// their way to QSerialPort's own buffer. Taking them early would mean
-// waitForReadyRead(0), which leaves a timeout error behind whenever Qt's read
-// has not completed yet. The reading's wait runs the message loop, and the
-// bytes then show in QSerialPort's buffer.
+// The line's input check on Windows: the driver's count of received bytes
+// that nobody has read yet (ClearCommError's cbInQue).
+//
+// QSerialPort keeps a wait for received characters (WaitCommEvent) pending
+// on the port. When bytes come, that wait completes; QSerialPort then starts
+// a read, which moves the driver's queue into a buffer of its own, and only
+// the read's completion puts the bytes in bytesAvailable(). Each completion
+// reaches QSerialPort through the event loop or through waitForReadyRead().
+// waitForReadyRead(0) first collects the completions the system has already
+// posted, so it never waits; it handles one completion per call, and when
+// none is there it reports a TimeoutError, which TApdComPort ignores. So
+// "yes" here means the bytes are on their way: the caller that must have
+// them now (the reading's look at late bytes before a request) asks
+// QSerialPort again until they show, or lets the event loop bring them.
 #include "link/lineinput.h"
 
-bool inputWaiting(std::intptr_t /*handle*/)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+bool inputWaiting(std::intptr_t handle)
 {
-    return false;
+    DWORD errors = 0;
+    COMSTAT status{};
+    // A port that cannot answer (unplugged) holds nothing to read; the
+    // failure itself reaches QSerialPort through its own calls.
+    if (!ClearCommError(reinterpret_cast<HANDLE>(handle), &errors, &status))
+        return false;
+    return status.cbInQue > 0;
 }

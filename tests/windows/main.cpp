@@ -15,7 +15,7 @@ int main()
     _setmode(_fileno(stdout), _O_BINARY);
 
     std::vector<TTestCase> cases = runnerTests();
-    for (std::vector<TTestCase> (*area)() : {storeTests, fileWriterTests})
+    for (std::vector<TTestCase> (*area)() : {storeTests, fileWriterTests, lineInputTests})
         for (TTestCase &test : area())
             cases.push_back(std::move(test));
     return runTests(cases) == 0 ? 0 : 1;

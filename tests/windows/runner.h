@@ -69,3 +69,4 @@ void checkEqual(const A &actual, const B &expected, const char *what, int line)
 std::vector<TTestCase> storeTests();
 std::vector<TTestCase> fileWriterTests();
 std::vector<TTestCase> runnerTests();
+std::vector<TTestCase> lineInputTests();
