@@ -31,6 +31,7 @@
 using beacons::VirtualBeaconPair;
 
 Q_DECLARE_METATYPE(LineHold)
+Q_DECLARE_METATYPE(DeviceNaming)
 
 namespace {
 
@@ -154,6 +155,7 @@ void TestSerialLine::deviceForLineNumber()
 
 void TestSerialLine::sameDevice_data()
 {
+    QTest::addColumn<DeviceNaming>("naming");
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
     QTest::addColumn<bool>("same");
@@ -161,26 +163,50 @@ void TestSerialLine::sameDevice_data()
     const QString missing = m_files.filePath(QStringLiteral("ttyUSB0"));
     const QString linkToPlain = m_files.filePath(QStringLiteral("by-id"));
     const QString dangling = m_files.filePath(QStringLiteral("unplugged"));
+    const QString linkToNull = m_files.filePath(QStringLiteral("null-by-id"));
     QFile::link(m_plainFile, linkToPlain);
     QFile::link(missing, dangling);
+    QFile::link(QStringLiteral("/dev/null"), linkToNull);
 
-    QTest::newRow("one path") << "/dev/ttyS0"
+    const auto posix = DeviceNaming::Posix;
+    QTest::newRow("one path") << posix << "/dev/ttyS0"
                               << "/dev/ttyS0" << true;
-    QTest::newRow("two devices") << "/dev/null"
+    QTest::newRow("two devices") << posix << "/dev/null"
                                  << "/dev/zero" << false;
-    QTest::newRow("a link and its file") << linkToPlain << m_plainFile << true;
-    QTest::newRow("the same missing file") << missing << missing << true;
-    QTest::newRow("two missing files") << missing << missing + "1" << false;
-    QTest::newRow("a dangling link and its missing file") << dangling << missing << false;
+    QTest::newRow("a link and its file") << posix << linkToPlain << m_plainFile << true;
+    QTest::newRow("the same missing file") << posix << missing << missing << true;
+    QTest::newRow("two missing files") << posix << missing << missing + "1" << false;
+    QTest::newRow("a dangling link and its missing file") << posix << dangling << missing << false;
+    // QSerialPort opens a bare name under /dev.
+    QTest::newRow("a bare name and its path") << posix << "ttyUSB0"
+                                              << "/dev/ttyUSB0" << true;
+    QTest::newRow("a bare name and a link to its device") << posix << "null" << linkToNull << true;
+    QTest::newRow("bare names of two devices") << posix << "ttyUSB0"
+                                               << "/dev/ttyUSB1" << false;
+    QTest::newRow("a relative path is no bare name") << posix << "./ttyUSB0"
+                                                     << "/dev/ttyUSB0" << false;
+
+    const auto windows = DeviceNaming::Windows;
+    QTest::newRow("Windows: one name") << windows << "COM3"
+                                       << "COM3" << true;
+    QTest::newRow("Windows: a port and its device path") << windows << "COM3"
+                                                         << "\\\\.\\COM3" << true;
+    QTest::newRow("Windows: case") << windows << "com3"
+                                   << "COM3" << true;
+    QTest::newRow("Windows: case and device path") << windows << "\\\\.\\com3"
+                                                   << "COM3" << true;
+    QTest::newRow("Windows: two ports") << windows << "COM3"
+                                        << "\\\\.\\COM13" << false;
 }
 
 void TestSerialLine::sameDevice()
 {
+    QFETCH(DeviceNaming, naming);
     QFETCH(QString, left);
     QFETCH(QString, right);
     QFETCH(bool, same);
-    QCOMPARE(::sameDevice(left, right), same);
-    QCOMPARE(::sameDevice(right, left), same);
+    QCOMPARE(::sameDevice(left, right, naming), same);
+    QCOMPARE(::sameDevice(right, left, naming), same);
 }
 
 void TestSerialLine::openAndCloseEvents()

@@ -24,11 +24,29 @@ QString devicePathFor(int lineNumber, const QString &stored)
     return stored.isEmpty() ? defaultDevicePathFor(lineNumber) : stored;
 }
 
-bool sameDevice(const QString &left, const QString &right)
+QString deviceLocation(const QString &name, DeviceNaming naming)
 {
-    if (left == right)
+    if (naming == DeviceNaming::Windows) {
+        const QString prefix = QStringLiteral("\\\\.\\");
+        return name.startsWith(prefix) ? name : prefix + name;
+    }
+    // A path, even a relative one, is taken as written.
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./")) ||
+        name.startsWith(QLatin1String("../")))
+        return name;
+    return QStringLiteral("/dev/") + name;
+}
+
+bool sameDevice(const QString &left, const QString &right, DeviceNaming naming)
+{
+    const QString leftLocation = deviceLocation(left, naming);
+    const QString rightLocation = deviceLocation(right, naming);
+    // Windows' device names ignore case, and a port is no file with links to it.
+    if (naming == DeviceNaming::Windows)
+        return leftLocation.compare(rightLocation, Qt::CaseInsensitive) == 0;
+    if (leftLocation == rightLocation)
         return true;
     // Empty when the file does not exist: a missing device is no other's.
-    const QString leftTarget = QFileInfo(left).canonicalFilePath();
-    return !leftTarget.isEmpty() && leftTarget == QFileInfo(right).canonicalFilePath();
+    const QString leftTarget = QFileInfo(leftLocation).canonicalFilePath();
+    return !leftTarget.isEmpty() && leftTarget == QFileInfo(rightLocation).canonicalFilePath();
 }
