@@ -4,6 +4,7 @@
 #include "link/TApdSLController.h"
 #include "link/TApdStatusLight.h"
 #include "link/devicemap.h"
+#include "link/deviceuse.h"
 #include "support/fsuid.h"
 #include "support/lineholder.h"
 #include "support/refusedwrites.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,16 +24,21 @@
 #include <QTranslator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using beacons::VirtualBeaconPair;
 
 Q_DECLARE_METATYPE(LineHold)
 Q_DECLARE_METATYPE(DeviceNaming)
+Q_DECLARE_METATYPE(std::optional<LineHold>)
 
 namespace {
 
@@ -88,6 +95,8 @@ private Q_SLOTS:
     void failedOpening();
     void lineHeldByAnotherProgram_data();
     void lineHeldByAnotherProgram();
+    void inUseCheckOpensNothing_data();
+    void inUseCheckOpensNothing();
     void lineClosedToTheOperator();
     void closedLineRefuses_data();
     void closedLineRefuses();
@@ -287,6 +296,42 @@ void TestSerialLine::lineHeldByAnotherProgram()
     QVERIFY(holder.release());
     port.setOpen(true);
     QVERIFY(port.Open());
+}
+
+void TestSerialLine::inUseCheckOpensNothing_data()
+{
+    QTest::addColumn<std::optional<LineHold>>("how"); // none: nobody holds the line
+    QTest::addColumn<bool>("inUse");
+    QTest::newRow("nobody holds the line") << std::optional<LineHold>() << false;
+    QTest::newRow("lock file and exclusive mode") << std::optional(LineHold::QtProgram) << true;
+    QTest::newRow("lock file alone") << std::optional(LineHold::LockFileOnly) << true;
+    QTest::newRow("exclusive mode alone") << std::optional(LineHold::ExclusiveOnly) << true;
+}
+
+void TestSerialLine::inUseCheckOpensNothing()
+{
+    // Opening a serial device raises its modem lines, which resets some
+    // adapters: the check must tell without it.
+    QFETCH(std::optional<LineHold>, how);
+    QFETCH(bool, inUse);
+    const QString device = m_beacons->a().devicePath();
+    std::optional<LineHolder> holder;
+    if (how) {
+        holder.emplace(device, *how);
+        QVERIFY(holder->holding());
+    }
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(device).constData(), IN_OPEN) >= 0);
+
+    QCOMPARE(deviceInUse(QFile::encodeName(device).toStdString()), inUse);
+    // The system queues an opening's event before the opening returns.
+    char event[sizeof(inotify_event) + NAME_MAX + 1];
+    const ssize_t got = ::read(watch, event, sizeof event);
+    const int error = errno;
+    QCOMPARE(got, ssize_t(-1));
+    QCOMPARE(error, EAGAIN);
 }
 
 void TestSerialLine::lineClosedToTheOperator()

@@ -1,15 +1,27 @@
 // SPDX-License-Identifier: MIT
-// Whether a serial device is in use, asked of the system: the lock file that
-// QSerialPort and other terminal programs keep, and the terminal's exclusive
-// mode.
+// Whether a serial device is in use, asked of the system without opening the
+// device: opening a serial device raises its modem lines (DTR, RTS), which
+// resets some adapters and the boards behind them. Two signs count: the lock
+// file that QSerialPort and other terminal programs keep, and another process
+// that holds the device open, found through /proc. The terminal's exclusive
+// mode (TIOCEXCL) itself can only be asked through a descriptor of the
+// device, so the second sign stands for it: a program that holds a terminal
+// exclusively holds it open. Processes of other users are only seen by an
+// administrator; for anyone else such a holder goes unseen, and the refusal
+// keeps the system's own reason.
 #include "link/deviceuse.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <signal.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -91,17 +103,58 @@ bool lockHeld(const std::string &device)
     return owner > 0 && processAlive(owner);
 }
 
-// A terminal in exclusive mode (TIOCEXCL) refuses every other opening with
-// EBUSY, except to a process that may administer the system.
-bool heldExclusively(const std::string &device)
+struct DirectoryCloser
 {
-    int fd;
-    do {
-        fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno == EBUSY;
-    ::close(fd);
+    void operator()(DIR *directory) const { ::closedir(directory); }
+};
+using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+
+bool isNumber(const char *name)
+{
+    if (*name == '\0')
+        return false;
+    for (; *name != '\0'; ++name)
+        if (!std::isdigit(static_cast<unsigned char>(*name)))
+            return false;
+    return true;
+}
+
+// Whether one of the descriptors in `fdFolder` (/proc/<pid>/fd) leads to the
+// character device `device`. stat() follows each descriptor's link to the
+// file it has open, without opening anything.
+bool holdsDevice(const std::string &fdFolder, dev_t device)
+{
+    const Directory fds(::opendir(fdFolder.c_str()));
+    if (!fds)
+        return false;
+    while (const dirent *entry = ::readdir(fds.get())) {
+        if (!isNumber(entry->d_name))
+            continue;
+        struct stat info;
+        const std::string link = fdFolder + '/' + entry->d_name;
+        if (::stat(link.c_str(), &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == device)
+            return true;
+    }
+    return false;
+}
+
+// Whether a process other than this one holds the device open. This
+// process's own descriptors do not count: its lines take the lock file.
+bool heldByAnotherProcess(const std::string &devicePath)
+{
+    struct stat target;
+    if (::stat(devicePath.c_str(), &target) != 0 || !S_ISCHR(target.st_mode))
+        return false;
+    const Directory processes(::opendir("/proc"));
+    if (!processes)
+        return false;
+    const std::string self = std::to_string(::getpid());
+    while (const dirent *entry = ::readdir(processes.get())) {
+        if (!isNumber(entry->d_name) || self == entry->d_name)
+            continue;
+        if (holdsDevice(std::string("/proc/") + entry->d_name + "/fd", target.st_rdev))
+            return true;
+    }
     return false;
 }
 
@@ -110,5 +163,5 @@ bool heldExclusively(const std::string &device)
 bool deviceInUse(const std::string &utf8PortName)
 {
     const std::string device = devicePathOf(utf8PortName);
-    return lockHeld(device) || heldExclusively(device);
+    return lockHeld(device) || heldByAnotherProcess(device);
 }
