@@ -54,6 +54,8 @@ private slots:
     void readsTheHead();
     void headRefused_data();
     void headRefused();
+    void reopenReleasesTheFirstFile_data();
+    void reopenReleasesTheFirstFile();
     void lateFailureAtClose();
     void lateFailureAtDestructionIsLogged();
     void positionLogLateFailureAtClose();
@@ -265,6 +267,41 @@ void TestFileWriter::headRefused()
         QCOMPARE(e.code(), 5);
         QCOMPARE(e.message(), QStringLiteral("Accès au fichier refusé"));
     }
+}
+
+void TestFileWriter::reopenReleasesTheFirstFile_data()
+{
+    QTest::addColumn<QString>("second"); // relative to the test's directory
+    QTest::addColumn<int>("error");      // of the second open
+
+    QTest::newRow("another file") << QStringLiteral("second.txt") << 0;
+    QTest::newRow("the same file") << QStringLiteral("first.txt") << 0;
+    QTest::newRow("a path that cannot be opened") << QStringLiteral("missing/second.txt") << ENOENT;
+}
+
+void TestFileWriter::reopenReleasesTheFirstFile()
+{
+    QFETCH(QString, second);
+    QFETCH(int, error);
+
+    const QString first = path(QStringLiteral("first.txt"));
+    const QString next = path(second);
+    TNativeFileWriter writer;
+    QCOMPARE(writer.open(QFile::encodeName(first).toStdString(), FileWriteMode::Append), 0);
+    QCOMPARE(descriptorsOn(first).size(), 1);
+
+    QCOMPARE(writer.open(QFile::encodeName(next).toStdString(), FileWriteMode::Truncate), error);
+    QCOMPARE(writer.isOpen(), error == 0);
+    // One file held at most, and never the first one past the second open.
+    QCOMPARE(descriptorsOn(first).size(), next == first && error == 0 ? 1 : 0);
+    if (error == 0) {
+        QCOMPARE(descriptorsOn(next).size(), 1);
+        QCOMPARE(writer.write("x", 1), 0);
+    }
+    QCOMPARE(writer.close(), 0);
+    QVERIFY(descriptorsOn(first).isEmpty());
+    if (error == 0)
+        QCOMPARE(fileBytes(next), QByteArray("x"));
 }
 
 void TestFileWriter::fullDisk_data()

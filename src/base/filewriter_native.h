@@ -31,7 +31,9 @@ public:
     TNativeFileWriter &operator=(const TNativeFileWriter &) = delete;
 
     bool isOpen() const { return m_handle != NoHandle; }
-    // Opens `utf8Path` for writing; others may read it meanwhile. Must be closed.
+    // Opens `utf8Path` for writing; others may read it meanwhile. Must be
+    // closed. A file still open is closed first, and a failure to close it is
+    // the answer, with neither file open.
     int open(const std::string &utf8Path, FileWriteMode mode);
     // Whether the file held nothing once opened (always so after Truncate).
     bool wasEmpty() const { return m_wasEmpty; }

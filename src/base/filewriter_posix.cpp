@@ -27,6 +27,9 @@ TNativeFileWriter::~TNativeFileWriter()
 
 int TNativeFileWriter::open(const std::string &utf8Path, FileWriteMode mode)
 {
+    // One writer holds one file: the earlier descriptor would be lost.
+    if (const int error = close())
+        return error;
     const int how = mode == FileWriteMode::Truncate ? O_TRUNC : O_APPEND;
     int fd;
     do {

@@ -75,6 +75,9 @@ TNativeFileWriter::~TNativeFileWriter()
 
 int TNativeFileWriter::open(const std::string &utf8Path, FileWriteMode mode)
 {
+    // One writer holds one file: the earlier handle would be lost.
+    if (const int error = close())
+        return error;
     std::wstring path;
     if (!toWide(utf8Path, path))
         return ERROR_INVALID_NAME;

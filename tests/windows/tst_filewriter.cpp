@@ -157,6 +157,27 @@ void othersReadMeanwhile(const std::string &folder)
     CHECK_EQUAL(contentOf(path), std::string("1;2\r\n"));
 }
 
+// A second open lets go of the first file: another program may then take it
+// alone.
+void reopenReleasesTheFirstFile(const std::string &folder)
+{
+    const std::string first = folder + "\\first.txt";
+    const std::string second = folder + "\\second.txt";
+    TNativeFileWriter writer;
+    CHECK_EQUAL(writer.open(first, FileWriteMode::Append), 0);
+    CHECK_EQUAL(writer.open(second, FileWriteMode::Truncate), 0);
+    const HANDLE alone = CreateFileW(wideOf(first).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    if (alone != INVALID_HANDLE_VALUE)
+        CloseHandle(alone);
+    CHECK_EQUAL(alone == INVALID_HANDLE_VALUE ? error : DWORD(0), DWORD(0));
+    checkWrite(writer, "x");
+    CHECK_EQUAL(writer.close(), 0);
+    CHECK_EQUAL(contentOf(first), std::string());
+    CHECK_EQUAL(contentOf(second), std::string("x"));
+}
+
 std::string headOf(const std::string &path, std::size_t size, int &error)
 {
     std::string head(size, '\0');
@@ -248,6 +269,7 @@ std::vector<TTestCase> fileWriterTests()
         writerCase("appends at the end", appends),
         writerCase("creates a missing file", createsMissingFile),
         writerCase("others read meanwhile", othersReadMeanwhile),
+        writerCase("a second open releases the first file", reopenReleasesTheFirstFile),
         writerCase("reads the head of a file it holds", readsTheHead),
         writerCase("full disk", fullDisk),
     };
