@@ -673,10 +673,12 @@ void TestConsole::recordingFileRefused()
 
 void TestConsole::fullDiskAfterLineIsInView()
 {
+    const QString file = path(QStringLiteral("rec.txt"));
     TqvConsole console;
     console.setPrefix(ptNone);
-    console.setRecordToFile(QStringLiteral("/dev/full"));
+    console.setRecordToFile(file);
     console.setRecording(true);
+    QVERIFY(fillDiskUnderItsOwner(file));
 
     for (const QString &text : {QStringLiteral("first"), QStringLiteral("second")}) {
         const auto error = raised<EInOutError>([&] { console.AddLine(text); });

@@ -17,6 +17,7 @@
 #include "support/filedialogdriver.h"
 #include "support/fsuid.h"
 #include "support/modalcatcher.h"
+#include "support/openfiles.h"
 #include "support/testenv.h"
 #include "virtualbeacon.h"
 
@@ -566,9 +567,11 @@ void TestField::logFileRefused()
 
 void TestField::logFileFullDisk()
 {
+    const QString path = m_dir->filePath(QStringLiteral("positions.csv"));
     TPositionLog log;
-    log.open(QStringLiteral("/dev/full"));
+    log.open(path);
     QVERIFY(log.isOpen());
+    QVERIFY(fillDiskUnderItsOwner(path));
     try {
         log.append(QDateTime::currentDateTime(), byte(100), byte(100), QPoint(200, 201),
                    QPointF(1500, 1500));
@@ -576,8 +579,8 @@ void TestField::logFileFullDisk()
     } catch (const EInOutError &e) {
         QCOMPARE(e.code(), 101);
         QCOMPARE(e.message(),
-                 QStringLiteral("Impossible d'écrire le fichier des positions /dev/full : "
-                                "Disque plein"));
+                 QStringLiteral("Impossible d'écrire le fichier des positions %1 : Disque plein")
+                     .arg(path));
     }
 }
 
@@ -1018,17 +1021,20 @@ void TestField::positionLogOnAFullDisk()
     writeSettings("[Terrain]\nShowTrail=1\n");
     startForm();
     QVERIFY(openLinkAndSweep());
-    QVERIFY(chooseLogFile(QStringLiteral("/dev/full")));
+    const QString path = m_dir->filePath(QStringLiteral("full.csv"));
+    QVERIFY(chooseLogFile(path));
     QCOMPARE(action("actPositionLog")->text(),
-             QStringLiteral("Arrêter l'enregistrement des positions (full)"));
+             QStringLiteral("Arrêter l'enregistrement des positions (full.csv)"));
+    QVERIFY(fillDiskUnderItsOwner(path));
 
     QVERIFY(readOnce());
     QTRY_COMPARE(boxes->boxes().size(), 1);
     const ModalCatcher::Box box = boxes->boxes().first();
     QCOMPARE(box.objectName, QStringLiteral("GeneralErrorBox"));
     QCOMPARE(box.title, ApplicationTitle);
-    QCOMPARE(box.text, QStringLiteral("Impossible d'écrire le fichier des positions /dev/full : "
-                                      "Disque plein."));
+    QCOMPARE(box.text,
+             QStringLiteral("Impossible d'écrire le fichier des positions %1 : Disque plein.")
+                 .arg(path));
     QCOMPARE(action("actPositionLog")->text(), StartLogText);
 
     // The reading's display step was done in full.

@@ -15,8 +15,18 @@
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -32,7 +42,121 @@ QByteArray fileBytes(const QString &path)
 
 const QString LateFailure = QStringLiteral("Erreur E/S %1").arg(EBADF);
 
+// What a path names that is no regular file: made in the test's directory, or
+// one of the system's devices.
+enum class NotRegular {
+    LonePipe,
+    PipeWithReader,
+    PipeWithBothEnds,
+    NullDevice,
+    ZeroDevice,
+    Socket,
+    Directory
+};
+
+// Should opening a pipe block after all, the test must fail rather than hang:
+// unless the test is done first, this opens the pipe's both ends after a
+// while, which lets any open of it return, and puts bytes in it, which lets
+// any read of it return. It never decides the test's outcome, and does no
+// harm to a path of another kind.
+class HangWatchdog
+{
+public:
+    explicit HangWatchdog(const QString &pipe) : m_pipe(QFile::encodeName(pipe))
+    {
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_done.wait_for(lock, std::chrono::seconds(10), [this] { return m_finished; }))
+                return;
+            m_fd = ::open(m_pipe.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (m_fd >= 0) {
+                [[maybe_unused]] const ssize_t written = ::write(m_fd, "released", 8);
+            }
+        });
+    }
+    ~HangWatchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HangWatchdog(const HangWatchdog &) = delete;
+    HangWatchdog &operator=(const HangWatchdog &) = delete;
+
+private:
+    QByteArray m_pipe;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    int m_fd = -1;
+    std::thread m_thread;
+};
+
+// The descriptors a fixture holds while a case runs.
+class HeldDescriptors
+{
+public:
+    HeldDescriptors() = default;
+    ~HeldDescriptors()
+    {
+        for (const int fd : m_fds)
+            ::close(fd);
+    }
+    HeldDescriptors(const HeldDescriptors &) = delete;
+    HeldDescriptors &operator=(const HeldDescriptors &) = delete;
+    bool hold(int fd)
+    {
+        if (fd >= 0)
+            m_fds.append(fd);
+        return fd >= 0;
+    }
+
+private:
+    QList<int> m_fds;
+};
+
+// Makes `kind` at `path` (or finds it); false when it could not be made.
+bool makeNotRegular(NotRegular kind, const QString &path, HeldDescriptors &held)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const bool pipe = kind == NotRegular::LonePipe || kind == NotRegular::PipeWithReader ||
+                      kind == NotRegular::PipeWithBothEnds;
+    if (pipe && ::mkfifo(name.constData(), 0666) != 0)
+        return false;
+    switch (kind) {
+    case NotRegular::LonePipe:
+    case NotRegular::NullDevice:
+    case NotRegular::ZeroDevice:
+        return true;
+    case NotRegular::PipeWithReader:
+        return held.hold(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    case NotRegular::PipeWithBothEnds:
+        return held.hold(::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    case NotRegular::Socket: {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (!held.hold(listener) || size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        return ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) ==
+                   0 &&
+               ::listen(listener, 1) == 0;
+    }
+    case NotRegular::Directory:
+        return QDir().mkdir(path);
+    }
+    return false;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(NotRegular)
 
 Q_DECLARE_METATYPE(FileWriteMode)
 Q_DECLARE_METATYPE(Content)
@@ -54,6 +178,8 @@ private slots:
     void readsTheHead();
     void headRefused_data();
     void headRefused();
+    void notRegularRefused_data();
+    void notRegularRefused();
     void reopenReleasesTheFirstFile_data();
     void reopenReleasesTheFirstFile();
     void lateFailureAtClose();
@@ -269,6 +395,80 @@ void TestFileWriter::headRefused()
     }
 }
 
+void TestFileWriter::notRegularRefused_data()
+{
+    QTest::addColumn<NotRegular>("kind");
+    QTest::addColumn<QString>("device"); // a device of the system, or made in the test's directory
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    const QString notRegular = QStringLiteral("N'est pas un fichier ordinaire");
+    QTest::newRow("pipe, nobody at its other end")
+        << NotRegular::LonePipe << QString() << 1000 << notRegular;
+    QTest::newRow("pipe, a reader at its other end")
+        << NotRegular::PipeWithReader << QString() << 1000 << notRegular;
+    QTest::newRow("pipe, both ends open")
+        << NotRegular::PipeWithBothEnds << QString() << 1000 << notRegular;
+    QTest::newRow("character device, null")
+        << NotRegular::NullDevice << QStringLiteral("/dev/null") << 1000 << notRegular;
+    QTest::newRow("character device, zero")
+        << NotRegular::ZeroDevice << QStringLiteral("/dev/zero") << 1000 << notRegular;
+    QTest::newRow("socket") << NotRegular::Socket << QString() << 1000 << notRegular;
+    // The system's own refusal of a directory to a writer comes first.
+    QTest::newRow("directory") << NotRegular::Directory << QString() << 3
+                               << QStringLiteral("Nom de fichier incorrect");
+}
+
+void TestFileWriter::notRegularRefused()
+{
+    QFETCH(NotRegular, kind);
+    QFETCH(QString, device);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    const QString target = device.isEmpty() ? path(QStringLiteral("other-kind")) : device;
+    HeldDescriptors held;
+    QVERIFY(makeNotRegular(kind, target, held));
+    const HangWatchdog watchdog(target);
+
+    // Each refusal comes at once, with no descriptor left behind.
+    const qsizetype heldBefore = descriptorsOn(target).size();
+    const auto refusal = [&](const std::function<void()> &operation) -> std::optional<EInOutError> {
+        try {
+            operation();
+        } catch (const EInOutError &e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    for (const auto mode : {FileWriteMode::Truncate, FileWriteMode::Append}) {
+        TFileWriter writer;
+        const auto error = refusal([&] { writer.open(target, mode); });
+        QVERIFY(error);
+        QCOMPARE(error->code(), code);
+        QCOMPARE(error->message(), message);
+        QVERIFY(!writer.isOpen());
+        QCOMPARE(descriptorsOn(target).size(), heldBefore);
+    }
+    // The reader of the header meets the same refusal; a directory too, as
+    // the system refuses it to a writer.
+    {
+        const auto error = refusal([&] { readFileHead(target, 8); });
+        QVERIFY(error);
+        QCOMPARE(error->code(), code);
+        QCOMPARE(error->message(), message);
+        QCOMPARE(descriptorsOn(target).size(), heldBefore);
+    }
+
+    TPositionLog log;
+    const auto error = refusal([&] { log.open(target); });
+    QVERIFY(error);
+    QCOMPARE(error->message(),
+             QStringLiteral("Impossible d'ouvrir le fichier des positions %1 : %2")
+                 .arg(target, message));
+    QVERIFY(!log.isOpen());
+}
+
 void TestFileWriter::reopenReleasesTheFirstFile_data()
 {
     QTest::addColumn<QString>("second"); // relative to the test's directory
@@ -315,8 +515,10 @@ void TestFileWriter::fullDisk()
 {
     QFETCH(FileWriteMode, mode);
 
+    const QString file = path(QStringLiteral("out.txt"));
     TFileWriter writer;
-    writer.open(QStringLiteral("/dev/full"), mode);
+    writer.open(file, mode);
+    QVERIFY(fillDiskUnderItsOwner(file));
     // Every write fails alike, and the file stays open for the next one.
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {

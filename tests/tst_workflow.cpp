@@ -11,6 +11,7 @@
 #include "positioning/triangulation.h"
 #include "support/eventloop.h"
 #include "support/modalcatcher.h"
+#include "support/openfiles.h"
 #include "support/testenv.h"
 #include "virtualbeacon.h"
 
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -1114,8 +1116,12 @@ void TestWorkflow::menuOrDialogDuringAReading()
 
 void TestWorkflow::failingConsoleRecordingLetsCommandsOut()
 {
-    console()->setRecordToFile(QStringLiteral("/dev/full"));
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("console.txt"));
+    console()->setRecordToFile(file);
     console()->setRecording(true);
+    QVERIFY(fillDiskUnderItsOwner(file));
 
     QVERIFY(press(InitButton));
     QTRY_COMPARE(m_beacons->a().received(), QByteArray("UUUUU"));
@@ -1123,8 +1129,9 @@ void TestWorkflow::failingConsoleRecordingLetsCommandsOut()
     QTRY_COMPARE(boxes->boxes().size(), 1);
     const ModalCatcher::Box box = boxes->boxes().first();
     QCOMPARE(box.objectName, QStringLiteral("GeneralErrorBox"));
-    QCOMPARE(box.text, QStringLiteral("Impossible d'écrire le fichier de la console /dev/full : "
-                                      "Disque plein."));
+    QCOMPARE(box.text,
+             QStringLiteral("Impossible d'écrire le fichier de la console %1 : Disque plein.")
+                 .arg(file));
     QVERIFY(!console()->Recording());
     QCOMPARE(lines().mid(lines().size() - 2),
              (QStringList{QStringLiteral("[TxA] UUUUU"), QStringLiteral("[TxB] UUUUU")}));
@@ -1143,8 +1150,12 @@ void TestWorkflow::failingConsoleRecordingDuringAReading()
     QVERIFY(enterMode(Mode::Sweeping));
     m_beacons->setTarget(SecondTarget);
     form->setReadingDeadlineMs(LongDeadlineMs);
-    console()->setRecordToFile(QStringLiteral("/dev/full"));
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("console.txt"));
+    console()->setRecordToFile(file);
     console()->setRecording(true);
+    QVERIFY(fillDiskUnderItsOwner(file));
 
     std::optional<bool> readingAtBox;
     boxes->setOnNewBox([&] {
@@ -1160,8 +1171,8 @@ void TestWorkflow::failingConsoleRecordingDuringAReading()
     QTRY_COMPARE(boxes->boxes().size(), 1);
     QCOMPARE(readingAtBox, std::optional<bool>(false));
     QCOMPARE(boxes->boxes().first().text,
-             QStringLiteral("Impossible d'écrire le fichier de la console /dev/full : "
-                            "Disque plein."));
+             QStringLiteral("Impossible d'écrire le fichier de la console %1 : Disque plein.")
+                 .arg(file));
     QVERIFY(!console()->Recording());
 }
 

@@ -7,7 +7,8 @@
 #include <QString>
 
 // The first bytes of the file at `path`, at most `size`; fewer when the file
-// is shorter. Raises EInOutError with the run-time's code and text.
+// is shorter. Raises EInOutError with the run-time's code and text; a pipe, a
+// device or a directory is refused without waiting.
 QByteArray readFileHead(const QString &path, qsizetype size);
 
 // A file written without a buffer of its own: each write() hands its bytes to

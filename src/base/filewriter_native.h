@@ -13,7 +13,8 @@ enum class FileWriteMode {
 
 // Reads the first bytes of the file at `utf8Path`, at most `size`, into
 // `data`, sharing the file with a writer that holds it; `got` says how many
-// came. Answers 0 or the system's error code, like the writer's calls.
+// came. Answers 0 or the system's error code, like the writer's calls. Only a
+// regular file is read: a pipe or a device is refused at once, never waited on.
 int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std::size_t &got);
 
 // The operating system's side of the file writer: unbuffered, so every byte
@@ -33,7 +34,9 @@ public:
     bool isOpen() const { return m_handle != NoHandle; }
     // Opens `utf8Path` for writing; others may read it meanwhile. Must be
     // closed. A file still open is closed first, and a failure to close it is
-    // the answer, with neither file open.
+    // the answer, with neither file open. Only a regular file is taken: a
+    // pipe, a device, a socket or a directory is refused without waiting for
+    // anyone at its other end.
     int open(const std::string &utf8Path, FileWriteMode mode);
     // Whether the file held nothing once opened (always so after Truncate).
     bool wasEmpty() const { return m_wasEmpty; }

@@ -37,6 +37,45 @@ bool toWide(const std::string &utf8, std::wstring &wide)
                                static_cast<int>(utf8.size()), wide.data(), length) == length;
 }
 
+// The error for a handle that is no file on a disk (a console, a device, a
+// pipe): the program's writes and reads would wait on whoever is at its
+// other end.
+constexpr DWORD NotADiskFile = ERROR_BAD_FILE_TYPE;
+
+// Opens `path` with `access`, sharing it as `share` says, and takes it only
+// if it is a file on a disk.
+int openDiskFile(const std::wstring &path, DWORD access, DWORD share, DWORD disposition,
+                 HANDLE &file)
+{
+    file = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return static_cast<int>(GetLastError());
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        return static_cast<int>(NotADiskFile);
+    }
+    return 0;
+}
+
+// Reads up to `size` bytes from where the file stands, stopping early only at
+// its end.
+int readOn(HANDLE file, char *data, std::size_t size, std::size_t &got)
+{
+    got = 0;
+    while (got < size) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 20));
+        DWORD read = 0;
+        if (!ReadFile(file, data + got, wanted, &read, nullptr))
+            return static_cast<int>(GetLastError());
+        if (read == 0)
+            break;
+        got += read;
+    }
+    return 0;
+}
+
 } // namespace
 
 int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std::size_t &got)
@@ -47,22 +86,11 @@ int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std:
         return ERROR_INVALID_NAME;
     // The writer that may hold the file lets readers in; this reader must let
     // the writer go on.
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return static_cast<int>(GetLastError());
-    int error = 0;
-    while (got < size) {
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 20));
-        DWORD read = 0;
-        if (!ReadFile(file, data + got, wanted, &read, nullptr)) {
-            error = static_cast<int>(GetLastError());
-            break;
-        }
-        if (read == 0)
-            break;
-        got += read;
-    }
+    HANDLE file;
+    if (const int error = openDiskFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       OPEN_EXISTING, file))
+        return error;
+    const int error = readOn(file, data, size, got);
     CloseHandle(file);
     return error;
 }
@@ -88,10 +116,9 @@ int TNativeFileWriter::open(const std::string &utf8Path, FileWriteMode mode)
     // attributes.
     const DWORD access =
         (mode == FileWriteMode::Truncate ? GENERIC_WRITE : FILE_APPEND_DATA) | FILE_READ_ATTRIBUTES;
-    const HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return static_cast<int>(GetLastError());
+    HANDLE file;
+    if (const int error = openDiskFile(path, access, FILE_SHARE_READ, OPEN_ALWAYS, file))
+        return error;
 
     LARGE_INTEGER size{};
     if ((mode == FileWriteMode::Truncate && !SetEndOfFile(file)) || !GetFileSizeEx(file, &size)) {
@@ -164,6 +191,10 @@ int runtimeIoCode(int systemError)
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return iocode::DiskFull;
+    // A pipe, whether it lets a client in or is busy with another.
+    case NotADiskFile:
+    case ERROR_PIPE_BUSY:
+        return iocode::NotRegularFile;
     default:
         return 0;
     }

@@ -30,6 +30,8 @@ std::u16string ioCodeText(int code)
         return u"Disque plein";
     case iocode::InvalidNumericInput:
         return u"Saisie numérique incorrecte";
+    case iocode::NotRegularFile:
+        return u"N'est pas un fichier ordinaire";
     default:
         return genericText(code);
     }

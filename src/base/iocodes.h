@@ -12,6 +12,9 @@ inline constexpr int AccessDenied = 5;
 inline constexpr int ReadBeyondEnd = 100;
 inline constexpr int DiskFull = 101;
 inline constexpr int InvalidNumericInput = 106;
+// The tool's own: the run-time has no code for a path that names a pipe, a
+// device or a socket, which no file writer can take.
+inline constexpr int NotRegularFile = 1000;
 } // namespace iocode
 
 // The code above that stands for one of the system's error codes (errno;

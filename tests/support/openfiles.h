@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 // The descriptors this process holds on `path`.
@@ -33,5 +34,24 @@ inline bool closeUnderItsOwner(const QString &path)
     const QList<int> fds = descriptorsOn(path);
     for (const int fd : fds)
         ::close(fd);
+    return !fds.isEmpty();
+}
+
+// Puts /dev/full in place of this process's descriptors on `path`, under
+// their owner: every later write through them fails as on a full disk
+// (ENOSPC), while the owner still holds what it opened as a regular file.
+// False when there was no descriptor to replace or one could not be.
+inline bool fillDiskUnderItsOwner(const QString &path)
+{
+    const QList<int> fds = descriptorsOn(path);
+    for (const int fd : fds) {
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (full < 0)
+            return false;
+        const bool replaced = ::dup3(full, fd, O_CLOEXEC) == fd;
+        ::close(full);
+        if (!replaced)
+            return false;
+    }
     return !fds.isEmpty();
 }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,101 @@ std::vector<TRefusedOpenRow> refusedOpenRows()
     };
 }
 
+enum class TPipeServer {
+    None,    // no pipe
+    Busy,    // a pipe whose server has not asked for a client
+    Waiting, // a server waits for a client: opening the pipe succeeds
+};
+
+struct TNotOnDiskRow
+{
+    std::string name;
+    std::string path;
+    TPipeServer server;
+};
+
+std::string pipePath(const char *name)
+{
+    return "\\\\.\\pipe\\orvela-" + std::string(name) + "-" + std::to_string(GetCurrentProcessId());
+}
+
+std::vector<TNotOnDiskRow> notOnDiskRows()
+{
+    return {
+        {"the null device", "NUL", TPipeServer::None},
+        {"a Unix device through Wine's Z: drive", "Z:\\dev\\zero", TPipeServer::None},
+        {"a named pipe, its server waiting", pipePath("waiting"), TPipeServer::Waiting},
+        {"a named pipe, busy", pipePath("busy"), TPipeServer::Busy},
+    };
+}
+
+// The pipe's instances, each one waiting for a client without holding the
+// test up.
+class TPipeInstances
+{
+public:
+    explicit TPipeInstances(std::string path) : m_path(std::move(path)) {}
+    ~TPipeInstances()
+    {
+        for (const HANDLE instance : m_instances)
+            CloseHandle(instance);
+        for (const HANDLE event : m_events)
+            CloseHandle(event);
+    }
+    TPipeInstances(const TPipeInstances &) = delete;
+    TPipeInstances &operator=(const TPipeInstances &) = delete;
+
+    // One more instance, and its wait for a client if `waiting`.
+    bool listen(bool waiting)
+    {
+        const HANDLE instance = CreateNamedPipeW(
+            wideOf(m_path).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+            PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+        if (instance == INVALID_HANDLE_VALUE)
+            return false;
+        m_instances.push_back(instance);
+        if (!waiting)
+            return true;
+        const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!event)
+            return false;
+        m_events.push_back(event);
+        m_waits.emplace_back();
+        OVERLAPPED &wait = m_waits.back();
+        wait.hEvent = event;
+        return !ConnectNamedPipe(instance, &wait) && GetLastError() == ERROR_IO_PENDING;
+    }
+
+private:
+    std::string m_path;
+    std::vector<HANDLE> m_instances;
+    std::vector<HANDLE> m_events;
+    std::list<OVERLAPPED> m_waits;
+};
+
+void checkNotOnDisk(const TNotOnDiskRow &row)
+{
+    TPipeInstances pipe(row.path);
+    if (row.server == TPipeServer::Busy)
+        CHECK(pipe.listen(false));
+    const auto refusal = [&](const std::function<int()> &open) {
+        if (row.server == TPipeServer::Waiting)
+            CHECK(pipe.listen(true));
+        return ioFailureOf(open());
+    };
+    for (const FileWriteMode mode : {FileWriteMode::Truncate, FileWriteMode::Append}) {
+        TNativeFileWriter writer;
+        const TIoFailure failure = refusal([&] { return writer.open(row.path, mode); });
+        CHECK(!writer.isOpen());
+        CHECK_EQUAL(failure.code, iocode::NotRegularFile);
+        CHECK_EQUAL(failure.text, std::u16string(u"N'est pas un fichier ordinaire"));
+    }
+    char bytes[8];
+    std::size_t got = 0;
+    CHECK_EQUAL(refusal([&] { return readFileHead(row.path, bytes, sizeof bytes, got); }).code,
+                iocode::NotRegularFile);
+}
+
 void checkRefusedOpen(const TRefusedOpenRow &row, const std::string &folder)
 {
     const std::string path = row.make(folder);
@@ -248,16 +345,21 @@ void checkRefusedOpen(const TRefusedOpenRow &row, const std::string &folder)
     }
 }
 
-// Wine's Z: drive is the Unix root, where /dev/full takes no byte.
+// scripts/test-windows names a folder on a file system with no room left.
 void fullDisk(const std::string &)
 {
+    char folder[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableA("ORVELA_FULL_FOLDER", folder, sizeof folder);
+    CHECK(length > 0 && length < sizeof folder);
+    const std::string path = std::string(folder, length) + "\\positions.csv";
     TNativeFileWriter writer;
-    CHECK_EQUAL(writer.open("Z:\\dev\\full", FileWriteMode::Append), 0);
-    const std::string bytes = "0.25;0.5\r\n";
+    CHECK_EQUAL(writer.open(path, FileWriteMode::Append), 0);
+    const std::string bytes(64 * 1024, 'x');
     const TIoFailure failure = ioFailureOf(writer.write(bytes.data(), bytes.size()));
     CHECK_EQUAL(failure.code, iocode::DiskFull);
     CHECK_EQUAL(failure.text, std::u16string(u"Disque plein"));
     writer.close();
+    DeleteFileW(wideOf(path).c_str());
 }
 
 } // namespace
@@ -273,6 +375,8 @@ std::vector<TTestCase> fileWriterTests()
         writerCase("reads the head of a file it holds", readsTheHead),
         writerCase("full disk", fullDisk),
     };
+    for (const TNotOnDiskRow &row : notOnDiskRows())
+        cases.push_back({"writer: not on a disk: " + row.name, [row] { checkNotOnDisk(row); }});
     for (const TRefusedOpenRow &row : refusedOpenRows())
         cases.push_back(writerCase("refused: " + row.name, [row](const std::string &folder) {
             checkRefusedOpen(row, folder);
