@@ -42,6 +42,13 @@ QByteArray fileBytes(const QString &path)
 
 const QString LateFailure = QStringLiteral("Erreur E/S %1").arg(EBADF);
 
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
 // What a path names that is no regular file: made in the test's directory, or
 // one of the system's devices.
 enum class NotRegular {
@@ -178,6 +185,8 @@ private slots:
     void readsTheHead();
     void headRefused_data();
     void headRefused();
+    void readsTheTail_data();
+    void readsTheTail();
     void notRegularRefused_data();
     void notRegularRefused();
     void reopenReleasesTheFirstFile_data();
@@ -185,6 +194,8 @@ private slots:
     void lateFailureAtClose();
     void lateFailureAtDestructionIsLogged();
     void positionLogLateFailureAtClose();
+    void positionLogEndsACutLine_data();
+    void positionLogEndsACutLine();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -395,6 +406,33 @@ void TestFileWriter::headRefused()
     }
 }
 
+void TestFileWriter::readsTheTail_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("tail");
+
+    QTest::newRow("last byte, a line end") << QByteArray("x,y\n1,2\n") << 1 << QByteArray("\n");
+    QTest::newRow("last byte, a line cut short") << QByteArray("x,y\n1,2") << 1 << QByteArray("2");
+    QTest::newRow("last bytes") << QByteArray("x,y\n1,2\r\n") << 2 << QByteArray("\r\n");
+    QTest::newRow("shorter file") << QByteArray("ab") << 5 << QByteArray("ab");
+    QTest::newRow("empty file") << QByteArray() << 1 << QByteArray();
+}
+
+void TestFileWriter::readsTheTail()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, size);
+    QFETCH(QByteArray, tail);
+
+    const QString target = path(QStringLiteral("tail.csv"));
+    writeFile(target, content);
+    // Read while the position log's writer holds the file.
+    TFileWriter writer;
+    writer.open(target, FileWriteMode::Append);
+    QCOMPARE(readFileTail(target, size), tail);
+}
+
 void TestFileWriter::notRegularRefused_data()
 {
     QTest::addColumn<NotRegular>("kind");
@@ -450,10 +488,11 @@ void TestFileWriter::notRegularRefused()
         QVERIFY(!writer.isOpen());
         QCOMPARE(descriptorsOn(target).size(), heldBefore);
     }
-    // The reader of the header meets the same refusal; a directory too, as
-    // the system refuses it to a writer.
-    {
-        const auto error = refusal([&] { readFileHead(target, 8); });
+    // The readers meet the same refusal; a directory too, as the system
+    // refuses it to a writer.
+    using Read = QByteArray (*)(const QString &, qsizetype);
+    for (const Read read : {Read(&readFileHead), Read(&readFileTail)}) {
+        const auto error = refusal([&] { read(target, 8); });
         QVERIFY(error);
         QCOMPARE(error->code(), code);
         QCOMPARE(error->message(), message);
@@ -591,6 +630,37 @@ void TestFileWriter::positionLogLateFailureAtClose()
     log.append(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 11)), 100, 100, std::nullopt, std::nullopt);
     log.close();
     QCOMPARE(fileBytes(file).count('\n'), 3);
+}
+
+void TestFileWriter::positionLogEndsACutLine_data()
+{
+    QTest::addColumn<QByteArray>("before"); // under the header
+    QTest::addColumn<QByteArray>("kept");   // what the first new line follows
+
+    const QByteArray line("2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0");
+    QTest::newRow("last line whole") << line + '\n' << line + '\n';
+    QTest::newRow("last line cut short") << line.left(30) << line.left(30) + '\n';
+    QTest::newRow("last line cut after its carriage return") << line + '\r' << line + "\r\n";
+    QTest::newRow("header alone") << QByteArray() << QByteArray();
+}
+
+void TestFileWriter::positionLogEndsACutLine()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, kept);
+
+    const QString file = path(QStringLiteral("positions.csv"));
+    writeFile(file, positionLogHeader() + before);
+    const QDateTime first(QDate(2024, 3, 5), QTime(7, 8, 11));
+    const QDateTime second(QDate(2024, 3, 5), QTime(7, 8, 13));
+    TPositionLog log;
+    log.open(file);
+    log.append(first, 100, 100, std::nullopt, std::nullopt);
+    log.append(second, 100, 100, std::nullopt, std::nullopt);
+    log.close();
+    QCOMPARE(fileBytes(file), positionLogHeader() + kept +
+                                  positionLogLine(first, 100, 100, std::nullopt, std::nullopt) +
+                                  positionLogLine(second, 100, 100, std::nullopt, std::nullopt));
 }
 
 QTEST_GUILESS_MAIN(TestFileWriter)

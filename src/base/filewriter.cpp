@@ -5,15 +5,31 @@
 
 #include <QtGlobal>
 
-QByteArray readFileHead(const QString &path, qsizetype size)
+namespace {
+
+using NativeRead = int (*)(const std::string &, char *, std::size_t, std::size_t &);
+
+QByteArray readPart(NativeRead read, const QString &path, qsizetype size)
 {
-    QByteArray head(size, Qt::Uninitialized);
+    QByteArray part(size, Qt::Uninitialized);
     std::size_t got = 0;
     if (const int error =
-            readFileHead(path.toStdString(), head.data(), static_cast<std::size_t>(size), got))
+            read(path.toStdString(), part.data(), static_cast<std::size_t>(size), got))
         throw inOutError(error);
-    head.truncate(static_cast<qsizetype>(got));
-    return head;
+    part.truncate(static_cast<qsizetype>(got));
+    return part;
+}
+
+} // namespace
+
+QByteArray readFileHead(const QString &path, qsizetype size)
+{
+    return readPart(&::readFileHead, path, size);
+}
+
+QByteArray readFileTail(const QString &path, qsizetype size)
+{
+    return readPart(&::readFileTail, path, size);
 }
 
 TFileWriter::~TFileWriter()

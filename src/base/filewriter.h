@@ -11,6 +11,9 @@
 // device or a directory is refused without waiting.
 QByteArray readFileHead(const QString &path, qsizetype size);
 
+// The same for the file's last bytes; only those are read.
+QByteArray readFileTail(const QString &path, qsizetype size);
+
 // A file written without a buffer of its own: each write() hands its bytes to
 // the system before it returns, so a crash loses nothing already written.
 // Failures raise EInOutError with the run-time's code and text.

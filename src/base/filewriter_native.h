@@ -17,6 +17,10 @@ enum class FileWriteMode {
 // regular file is read: a pipe or a device is refused at once, never waited on.
 int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std::size_t &got);
 
+// The same for the last bytes of the file: at most `size` of them, the file's
+// end last; only those are read, however large the file.
+int readFileTail(const std::string &utf8Path, char *data, std::size_t size, std::size_t &got);
+
 // The operating system's side of the file writer: unbuffered, so every byte
 // is the system's once write() returns. Plain C++ with no Qt, so that each
 // platform's twin builds and is tested on its own. Paths are UTF-8. Calls

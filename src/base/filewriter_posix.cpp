@@ -134,6 +134,20 @@ int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std:
     return error;
 }
 
+int readFileTail(const std::string &utf8Path, char *data, std::size_t size, std::size_t &got)
+{
+    got = 0;
+    int fd = -1;
+    struct stat info;
+    if (const int error = openRegular(utf8Path.c_str(), O_RDONLY, fd, info))
+        return error;
+    const off_t length = info.st_size;
+    const off_t start = length > off_t(size) ? length - off_t(size) : 0;
+    const int error = readAt(fd, data, static_cast<std::size_t>(length - start), start, got);
+    ::close(fd);
+    return error;
+}
+
 int runtimeIoCode(int systemError)
 {
     switch (systemError) {

@@ -95,6 +95,34 @@ int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std:
     return error;
 }
 
+int readFileTail(const std::string &utf8Path, char *data, std::size_t size, std::size_t &got)
+{
+    got = 0;
+    std::wstring path;
+    if (!toWide(utf8Path, path))
+        return ERROR_INVALID_NAME;
+    HANDLE file;
+    if (const int error = openDiskFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       OPEN_EXISTING, file))
+        return error;
+    int error = 0;
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(file, &length)) {
+        error = static_cast<int>(GetLastError());
+    } else {
+        const auto wanted = static_cast<LONGLONG>(size);
+        LARGE_INTEGER start{};
+        start.QuadPart = length.QuadPart > wanted ? length.QuadPart - wanted : 0;
+        if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+            error = static_cast<int>(GetLastError());
+        else
+            error =
+                readOn(file, data, static_cast<std::size_t>(length.QuadPart - start.QuadPart), got);
+    }
+    CloseHandle(file);
+    return error;
+}
+
 TNativeFileWriter::~TNativeFileWriter()
 {
     if (isOpen())

@@ -39,6 +39,14 @@ bool startsWithHeader(const QString &path)
     return head == header;
 }
 
+// The file's last byte; only that one is read, however large the file.
+char lastByteOf(const QString &path)
+{
+    QByteArray tail;
+    reportingAs(OpenFailure, path, [&] { tail = readFileTail(path, 1); });
+    return tail.isEmpty() ? '\n' : tail.back();
+}
+
 // A millimetre coordinate with one decimal and a decimal point; a value that
 // rounds to zero reads "0.0", never "-0.0".
 QString tenthsText(double mm)
@@ -62,9 +70,14 @@ void TPositionLog::open(const QString &path)
     // Checked on the file just opened, so that it is the one written to. Lines
     // of another layout under the header would make a file no reader can use.
     bool ours = true;
+    bool lineEndDue = false;
     if (!m_file.wasEmpty()) {
         try {
             ours = startsWithHeader(path);
+            // A last line cut short (a full disk, a crash) is ended before the
+            // next one starts, or the two would read as one broken line.
+            if (ours)
+                lineEndDue = lastByteOf(path) != '\n';
         } catch (...) {
             abandon();
             throw;
@@ -75,6 +88,7 @@ void TPositionLog::open(const QString &path)
         throw EAppError(OtherFormat.arg(path));
     }
     m_headerDue = m_file.wasEmpty();
+    m_lineEndDue = lineEndDue;
 }
 
 void TPositionLog::abandon() noexcept
@@ -90,6 +104,7 @@ void TPositionLog::close()
 {
     const QString path = m_file.path();
     m_headerDue = false;
+    m_lineEndDue = false;
     reportingAs(WriteFailure, path, [&] { m_file.close(); });
 }
 
@@ -102,10 +117,14 @@ void TPositionLog::append(const QDateTime &time, std::optional<quint8> angleA,
     QByteArray bytes;
     if (m_headerDue)
         bytes = positionLogHeader();
+    else if (m_lineEndDue)
+        bytes = "\n";
     bytes += positionLogLine(time, angleA, angleB, placed, millimetres);
-    // One write for the header and the line: a failure leaves no header alone.
+    // One write for the header or line end and the line: a failure leaves
+    // neither alone.
     reportingAs(WriteFailure, m_file.path(), [&] { m_file.write(bytes); });
     m_headerDue = false;
+    m_lineEndDue = false;
 }
 
 QByteArray positionLogHeader()

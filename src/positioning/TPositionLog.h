@@ -17,7 +17,8 @@ class QDateTime;
 // to a file kept open. Each line goes to the system in one write before
 // append() returns, so a crash loses nothing already logged. A file that is
 // empty when opened gets the header line first, with its first line; one
-// that is not must start with that same header, or it is left untouched.
+// that is not must start with that same header, or it is left untouched; if
+// its last line was cut short, the next line still starts a line of its own.
 // Failures raise EInOutError with the system's reason in French.
 class TPositionLog : public QObject
 {
@@ -47,6 +48,8 @@ private:
 
     TFileWriter m_file;
     bool m_headerDue = false;
+    // The file's last line lacks its end: the next line starts on its own.
+    bool m_lineEndDue = false;
 };
 
 // "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm\n"

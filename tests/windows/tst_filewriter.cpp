@@ -189,6 +189,15 @@ std::string headOf(const std::string &path, std::size_t size, int &error)
     return head;
 }
 
+std::string tailOf(const std::string &path, std::size_t size, int &error)
+{
+    std::string tail(size, '\0');
+    std::size_t got = 0;
+    error = readFileTail(path, tail.data(), size, got);
+    tail.resize(got);
+    return tail;
+}
+
 // The position log reads a file's first line while it holds it for appending.
 void readsTheHead(const std::string &folder)
 {
@@ -207,6 +216,29 @@ void readsTheHead(const std::string &folder)
     const TIoFailure failure = ioFailureOf(error);
     CHECK_EQUAL(failure.code, iocode::FileNotFound);
     CHECK_EQUAL(failure.text, std::u16string(u"Fichier introuvable"));
+}
+
+// The position log reads a file's last byte while it holds it for appending.
+void readsTheTail(const std::string &folder)
+{
+    const std::string path = folder + "\\positions é.csv";
+    writeWholeFile(path, "x,y\r\n1,2");
+    TNativeFileWriter writer;
+    CHECK_EQUAL(writer.open(path, FileWriteMode::Append), 0);
+    int error = -1;
+    CHECK_EQUAL(tailOf(path, 1, error), std::string("2"));
+    CHECK_EQUAL(error, 0);
+    CHECK_EQUAL(tailOf(path, 100, error), std::string("x,y\r\n1,2"));
+    CHECK_EQUAL(error, 0);
+    CHECK_EQUAL(writer.close(), 0);
+
+    const std::string empty = folder + "\\empty.csv";
+    writeWholeFile(empty, "");
+    CHECK_EQUAL(tailOf(empty, 1, error), std::string());
+    CHECK_EQUAL(error, 0);
+
+    tailOf(folder + "\\missing.csv", 1, error);
+    CHECK_EQUAL(ioFailureOf(error).code, iocode::FileNotFound);
 }
 
 // A path the writer cannot open, made inside the scratch folder.
@@ -329,6 +361,8 @@ void checkNotOnDisk(const TNotOnDiskRow &row)
     std::size_t got = 0;
     CHECK_EQUAL(refusal([&] { return readFileHead(row.path, bytes, sizeof bytes, got); }).code,
                 iocode::NotRegularFile);
+    CHECK_EQUAL(refusal([&] { return readFileTail(row.path, bytes, 1, got); }).code,
+                iocode::NotRegularFile);
 }
 
 void checkRefusedOpen(const TRefusedOpenRow &row, const std::string &folder)
@@ -373,6 +407,7 @@ std::vector<TTestCase> fileWriterTests()
         writerCase("others read meanwhile", othersReadMeanwhile),
         writerCase("a second open releases the first file", reopenReleasesTheFirstFile),
         writerCase("reads the head of a file it holds", readsTheHead),
+        writerCase("reads the tail of a file it holds", readsTheTail),
         writerCase("full disk", fullDisk),
     };
     for (const TNotOnDiskRow &row : notOnDiskRows())
