@@ -7,7 +7,7 @@
 #include "base/errors.h"
 #include "positioning/TPositionLog.h"
 #include "positioning/TPrecisionOverlay.h"
-#include "positioning/TPrecisionPanel.h"
+#include "app/TPrecisionPanel.h"
 #include "positioning/TShape.h"
 #include "positioning/TTrail.h"
 #include "positioning/TTrailOverlay.h"

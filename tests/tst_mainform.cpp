@@ -3,7 +3,7 @@
 #include "app/mainform.h"
 #include "base/guard.h"
 #include "console/qvConsole.h"
-#include "link/TApdStatusLight.h"
+#include "app/widgets/TApdStatusLight.h"
 #include "support/filedialogdriver.h"
 #include "support/menudriver.h"
 #include "support/modalcatcher.h"

@@ -2,8 +2,8 @@
 // The precision measurement: the statistics of a run of readings, the
 // "Précision" tool window that shows them, and the field's cross and 95 %
 // ellipse.
+#include "app/TPrecisionPanel.h"
 #include "positioning/TPrecisionOverlay.h"
-#include "positioning/TPrecisionPanel.h"
 #include "positioning/TTerrainPanel.h"
 #include "positioning/precision.h"
 #include "positioning/precisiontext.h"
@@ -339,10 +339,11 @@ void TestPrecision::panelLines()
     QFETCH(QStringList, lines);
 
     QWidget window;
-    TPrecisionPanel panel(&window);
+    TPrecisionRun run;
+    TPrecisionPanel panel(run, &window);
     QSignalSpy changed(&panel, &TPrecisionPanel::changed);
     for (const PrecisionReading &r : readings)
-        panel.addReading(r);
+        run.addReading(r);
     QCOMPARE(changed.size(), int(readings.size()));
     QCOMPARE(int(panel.readings().size()), int(readings.size()));
     QCOMPARE(panel.summary().count, int(readings.size()));
@@ -357,7 +358,8 @@ void TestPrecision::panelLines()
 void TestPrecision::biasOnlyWithBothFieldsAndReadings()
 {
     QWidget window;
-    TPrecisionPanel panel(&window);
+    TPrecisionRun run;
+    TPrecisionPanel panel(run, &window);
     auto *edTrueX = panel.findChild<QLineEdit *>(QStringLiteral("edTrueX"));
     auto *edTrueY = panel.findChild<QLineEdit *>(QStringLiteral("edTrueY"));
     auto *lblBias = panel.findChild<QLabel *>(QStringLiteral("lblBias"));
@@ -378,7 +380,7 @@ void TestPrecision::biasOnlyWithBothFieldsAndReadings()
     QCOMPARE(changed.size(), 10);
 
     for (const PrecisionReading &r : fiveReadings())
-        panel.addReading(r);
+        run.addReading(r);
     QVERIFY(!lblBias->isHidden());
     QCOMPARE(lblBias->text(), bias);
     QVERIFY(panel.panelText().endsWith(position + QLatin1Char('\n') + bias));
@@ -400,11 +402,12 @@ void TestPrecision::biasOnlyWithBothFieldsAndReadings()
 void TestPrecision::restartKeepsTheTruePosition()
 {
     QWidget window;
-    TPrecisionPanel panel(&window);
+    TPrecisionRun run;
+    TPrecisionPanel panel(run, &window);
     panel.findChild<QLineEdit *>(QStringLiteral("edTrueX"))->setText(QStringLiteral("1500"));
     panel.findChild<QLineEdit *>(QStringLiteral("edTrueY"))->setText(QStringLiteral("1500"));
     for (const PrecisionReading &r : fiveReadings())
-        panel.addReading(r);
+        run.addReading(r);
     auto *lblBias = panel.findChild<QLabel *>(QStringLiteral("lblBias"));
     QVERIFY(!lblBias->isHidden());
 
@@ -421,7 +424,7 @@ void TestPrecision::restartKeepsTheTruePosition()
     QCOMPARE(panel.truePositionMm(), QPointF(1500, 1500));
 
     // A new run counts from the first reading after the restart.
-    panel.addReading({1490, 1510, 120, 80});
+    run.addReading({1490, 1510, 120, 80});
     QCOMPARE(labelText(panel, "lblMean"), QStringLiteral("Moyenne : x = 1490,0 mm, y = 1510,0 mm"));
     QCOMPARE(lblBias->text(), QStringLiteral("Biais : 14,1 mm — erreur quadratique : 14,1 mm"));
 }
@@ -434,9 +437,10 @@ void TestPrecision::copyPutsEveryLineOnTheClipboard()
     QCOMPARE(clipboard->text(), QStringLiteral("avant"));
 
     QWidget window;
-    TPrecisionPanel panel(&window);
+    TPrecisionRun run;
+    TPrecisionPanel panel(run, &window);
     for (const PrecisionReading &r : fiveReadings())
-        panel.addReading(r);
+        run.addReading(r);
     panel.findChild<QLineEdit *>(QStringLiteral("edTrueX"))->setText(QStringLiteral("1502,5"));
     panel.findChild<QLineEdit *>(QStringLiteral("edTrueY"))->setText(QStringLiteral("1495"));
     QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("btnCopy")), Qt::LeftButton);
@@ -466,7 +470,8 @@ void TestPrecision::fieldsTakeTheKeyboardOnlyWhenClicked()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     mainField->setFocus();
 
-    TPrecisionPanel panel(&window);
+    TPrecisionRun run;
+    TPrecisionPanel panel(run, &window);
     QCOMPARE(panel.windowTitle(), QStringLiteral("Précision"));
     QCOMPARE(panel.objectName(), QStringLiteral("PrecisionPanel"));
     panel.show();
@@ -496,7 +501,8 @@ void TestPrecision::fieldsTakeTheKeyboardOnlyWhenClicked()
 void TestPrecision::closingSaysSo()
 {
     QWidget window;
-    TPrecisionPanel panel(&window);
+    TPrecisionRun run;
+    TPrecisionPanel panel(run, &window);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QSignalSpy closed(&panel, &TPrecisionPanel::closed);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "app/widgets/TApdStatusLight.h"
 #include "base/errors.h"
 #include "link/TApdComPort.h"
 #include "link/TApdSLController.h"
-#include "link/TApdStatusLight.h"
 #include "link/devicemap.h"
 #include "link/deviceuse.h"
 #include "support/fsuid.h"
@@ -464,7 +464,9 @@ void TestSerialLine::txLightFlashesOnSend()
     onBeaconA(port);
     port.setOpen(true);
     TApdStatusLight light;
-    TApdSLController controller(&port, &light);
+    TApdSLController controller(&port);
+    QObject::connect(&controller, &TApdSLController::TxdLitChanged, &light,
+                     &TApdStatusLight::setLit);
 
     port.SendText("?");
     QVERIFY2(!light.Lit(), "a controller starts switched off");
@@ -486,7 +488,9 @@ void TestSerialLine::txLightStaysLitWhileBytesWait()
     onBeaconA(port);
     port.setOpen(true);
     TApdStatusLight light;
-    TApdSLController controller(&port, &light);
+    TApdSLController controller(&port);
+    QObject::connect(&controller, &TApdSLController::TxdLitChanged, &light,
+                     &TApdStatusLight::setLit);
     controller.setMonitoring(true);
     auto *check = controller.findChild<QTimer *>(QStringLiteral("txCheck"));
     QVERIFY(check);

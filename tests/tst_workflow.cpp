@@ -6,7 +6,7 @@
 #include "base/errors.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
-#include "link/TApdStatusLight.h"
+#include "app/widgets/TApdStatusLight.h"
 #include "positioning/TShape.h"
 #include "positioning/triangulation.h"
 #include "support/eventloop.h"

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainform.h"
 
+#include "app/consolefeed.h"
+#include "app/consolemenu.h"
+#include "app/devicemenus.h"
+#include "app/errorhold.h"
+#include "app/fieldextras.h"
 #include "app/widgets/emblem.h"
 #include "base/guard.h"
-#include "link/TApdComPort.h"
+#include "link/devicechoice.h"
 #include "positioning/TPaintBox.h"
 #include "positioning/TTerrainPanel.h"
 #include "settings/RzFormState.h"
@@ -32,20 +37,20 @@ QString name(QLatin1StringView text)
 }
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent), RzRegIniFile(std::make_unique<TRzRegIniFile>()),
+      RzFormState(
+          std::make_unique<TRzFormState>(*RzRegIniFile, name(settingsnames::SectionMainForm))),
+      m_errors(new TErrorHold(this)), m_deviceChoice(std::make_unique<TDeviceChoice>(*RzRegIniFile))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("MainForm"));
     buildLayout();
+    nameForScreenReaders();
     buildLink();
     buildCommands();
-    buildConsoleMenu();
-    buildShortcuts();
-    nameForScreenReaders();
-    buildDeviceMenus();
+    buildExtras();
     guard::setMainWindow(this);
-    RzRegIniFile = new TRzRegIniFile;
-    RzFormState = new TRzFormState(*RzRegIniFile, name(settingsnames::SectionMainForm));
     RzFormState->setUsableClientSize(usableClientSize());
     resize(ClientWidth, ClientHeight);
     move(DesignLeft, DesignTop);
@@ -54,8 +59,17 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 TMainForm::~TMainForm()
 {
     guard::run([this] { FormDestroy(); });
-    delete RzFormState;
-    delete RzRegIniFile;
+}
+
+void TMainForm::buildExtras()
+{
+    new TConsoleMenu(*qvConsole, *m_errors, this);
+    DeviceMenus = new TDeviceMenus(*edComA, *edComB, *m_deviceChoice, *Link, *m_errors, this);
+    FieldExtras = new TFieldExtras(*pnlTerrain, *shTarget, *RzRegIniFile, *m_errors, *this, this);
+    // One handler per resize of the field: the overlays have followed it
+    // already, the baseline is worked out once, and the extras follow that.
+    connect(pnlTerrain, &TTerrainPanel::resized, this,
+            [this] { guard::run([this] { pnlTerrainResize(); }); });
 }
 
 void TMainForm::initialiseApplication(QApplication &app)
@@ -140,7 +154,7 @@ void TMainForm::FormCreate()
     geometryOriginStep();
     loadLineNumbers();
     PaintBox->raise();
-    loadFieldSettings();
+    FieldExtras->load(fieldGeometry());
 }
 
 void TMainForm::loadLineNumbers()
@@ -150,7 +164,7 @@ void TMainForm::loadLineNumbers()
                                            name(settingsnames::KeyBeaconAComPort), 1));
     edComB->setValue(RzRegIniFile->ReadInt(name(settingsnames::SectionParms),
                                            name(settingsnames::KeyBeaconBComPort), 2));
-    showDevices();
+    DeviceMenus->showDevices();
 }
 
 void TMainForm::storeLineNumbers()
@@ -176,6 +190,7 @@ void TMainForm::pnlTerrainResize()
     // A new size erases the bearing lines, as any repaint of the field did on
     // the classic canvas; the target marker stays where it is.
     PaintBox->clearLines();
+    FieldExtras->setGeometry(fieldGeometry());
 }
 
 void TMainForm::setStatusText(const QString &text)

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "settings/baselinesetting.h"
+#include "positioning/fieldgeometry.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
-#include <QStringList>
-#include <QVariantList>
-
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,12 +14,18 @@ class QGroupBox;
 class QLabel;
 class QSpinBox;
 class QTimer;
-class QToolButton;
 class TApdComPort;
 class TApdSLController;
 class TApdStatusLight;
+class TBeaconLink;
+class TConsoleFeed;
+class TDeviceChoice;
+class TDeviceMenus;
+class TErrorHold;
+class TFieldExtras;
 class TGlyphCheckBox;
 class TPaintBox;
+class TPositionReader;
 class TRzFormState;
 class TRzRegIniFile;
 class TRzStatusBar;
@@ -32,28 +33,17 @@ class TShape;
 class TTerrainPanel;
 class TqvConsole;
 struct TCommandState;
-// Field extras.
-class QMenu;
-class TPositionLog;
-class TPrecisionOverlay;
-class TPrecisionPanel;
-class TTrailOverlay;
 
 // The tool's one window: the field on the left, the communications and
-// commands column on the right, the status bar along the bottom. It owns every
-// component and holds the operator's state. Its handlers are grouped by file,
-// all in this folder:
+// commands column on the right, the status bar along the bottom. It holds the
+// specified components and handlers, and composes the parts that do the work:
+// the pair of lines (TBeaconLink), the reading (TPositionReader), and the
+// extras of the console, the spin edits and the field. Its files:
 //   mainform.cpp           start-up, shut-down, window-level handlers
 //   mainform_layout.cpp    building the controls at their places
 //   mainform_link.cpp      opening and closing the lines, sending commands
-//   mainform_reading.cpp   the position reading and its wait
-//   mainform_display.cpp   triangulated target, bearing lines, geometry
+//   mainform_reading.cpp   a reading handed to the reader, and its display step
 //   mainform_commands.cpp  the six actions, their rules, keys and reading timer
-//   mainform_devices.cpp   the serial device menu of the spin edits
-//   mainform_console.cpp   the console's menu: recording and clearing
-//   mainform_field.cpp     the field's menu: position readout, trail, position log,
-//                          distance between the beacons
-//   mainform_precision.cpp the field's menu: the beacons' precision measured
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -107,23 +97,28 @@ public:
     void actReadAutoStopUpdate(QAction *action);
 
     // State, read-only for the world outside.
-    bool stopRequested() const { return FStopRequested; }
+    bool stopRequested() const;
     bool autoRead() const { return FAutoRead; }
     float baseline() const { return FBaseline; }
     bool beaconsInitialised() const { return FBeaconsInitialised; }
     qint32 originX() const { return FOriginX; }
     qint32 originY() const { return FOriginY; }
-    bool reading() const { return FReading; }
+    bool reading() const;
     bool sweeping() const { return FSweeping; }
 
-    // The reading's wait; the program always waits 2000 ms, tests may shorten it.
-    void setReadingDeadlineMs(int ms) { m_readingDeadlineMs = ms; }
+    // The reading's wait; the program always waits two seconds, tests may
+    // shorten it.
+    void setReadingDeadlineMs(int ms);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
+    // One row per action: its names, key and handlers.
+    struct ActionRow;
+    static const ActionRow ActionRows[];
+
     void buildLayout();
     // The smallest client area at which every command can still be reached.
     static QSize usableClientSize();
@@ -131,69 +126,45 @@ private:
     void buildControlColumn(QWidget *parent);
     void buildCommunicationsGroup(QGroupBox *group);
     void buildCommandsGroup(QGroupBox *group);
+    void buildActions();
+    void nameForScreenReaders();
+    void buildLink();
+    void buildCommands();
+    void buildExtras();
+
     void setStatusText(const QString &text);
     void centreOnScreen();
     void loadLineNumbers();
     void storeLineNumbers();
-
-    void buildLink();
-    void showDevices();
     void lineLost(const QString &letter);
-    void refuseSamePort();
+    void readingStarted();
+    void readingEnded();
 
-    void buildCommands();
     TCommandState commandState() const;
     void applicationIdle();
-    void updateActions();
     bool updateAction(QAction *action);
-    void executeAction(QAction *action, void (TMainForm::*command)());
 
-    // Logs every byte waiting on an open line, without counting it.
-    void logWaitingBytes(TApdComPort *port, const QString &format);
-
+    TFieldGeometry fieldGeometry() const;
     void geometryBaselineStep();
     void geometryOriginStep();
 
-    // Console menu (mainform_console.cpp), keys and names for screen readers.
-    void buildConsoleMenu();
-    void consoleMenuRequested(const QPoint &pos);
-    void switchConsoleRecording(bool on);
-    // Adds a line to the console; a failing recording switches itself off
-    // and says so once, after the handler (or the reading) is over.
-    void consoleLine(const QString &format, const QVariantList &args = {});
-    void showWhenIdle(const QString &message);
-    void showHeldMessages();
-    QStringList m_heldMessages;
-    void buildShortcuts();
-    void nameForScreenReaders();
-
-    // Serial device menu of the spin edits (mainform_devices.cpp).
-    void buildDeviceMenus();
-    // The device line number n opens, as the settings store maps it.
-    QString devicePathOf(int lineNumber);
-    // The device text stored for a line number; empty when none or unreadable.
-    QString readableStoredDevice(int lineNumber);
-    bool linesClosed() const;
-    void showDeviceMenu(QSpinBox *edit, const QPoint &position);
-    void chooseDevice(int lineNumber, const QString &path);
-    void chooseOtherDevice(int lineNumber);
-    void otherDeviceChosen(int lineNumber, const QString &text);
-    void useDefaultDevice(int lineNumber);
-
-    // State fields, all false or zero when the window is created.
-    bool FStopRequested = false;
+    // State fields, all false or zero when the window is created; the reading
+    // keeps its own two, FReading and FStopRequested.
     bool FAutoRead = false;
     float FBaseline = 0.0f;
     bool FBeaconsInitialised = false;
     qint32 FOriginX = 0;
     qint32 FOriginY = 0;
-    bool FReading = false;
     bool FSweeping = false;
 
-    int m_readingDeadlineMs = 2000;
     bool m_savedPlacement = false;
     bool m_centreWhenFramed = false;
     bool m_destroyed = false;
+
+    // The settings store comes first: everything after it may read it.
+    std::unique_ptr<TRzRegIniFile> RzRegIniFile;
+    std::unique_ptr<TRzFormState> RzFormState;
+    TErrorHold *m_errors = nullptr;
 
     // Field.
     TTerrainPanel *pnlTerrain = nullptr;
@@ -227,61 +198,17 @@ private:
     QAction *actReadAutoStop = nullptr;
     QTimer *TimerRead = nullptr;
 
-    // Non-visual components.
+    // The lines and the reading.
+    std::unique_ptr<TConsoleFeed> m_consoleFeed;
+    std::unique_ptr<TDeviceChoice> m_deviceChoice;
+    TBeaconLink *Link = nullptr;
     TApdComPort *ApdComPortA = nullptr;
     TApdComPort *ApdComPortB = nullptr;
     TApdSLController *ApdSLControllerA = nullptr;
     TApdSLController *ApdSLControllerB = nullptr;
-    TRzRegIniFile *RzRegIniFile = nullptr;
-    TRzFormState *RzFormState = nullptr;
+    TPositionReader *PositionReader = nullptr;
 
-    // Field extras (mainform_field.cpp): the target's readout in its tooltip,
-    // the trail of past positions, the position log and the real distance
-    // between the beacons, the last three from the field's context menu.
-    void buildFieldExtras();
-    void loadFieldSettings();
-    void fieldDisplayStep(std::optional<quint8> angleA, std::optional<quint8> angleB,
-                          std::optional<QPoint> placed);
-    void setTrailShown(bool shown);
-    void togglePositionLog();
-    void stopPositionLog();
-    // The distance between the beacons in millimetres, read at the first
-    // need; an unreadable value is reported once, after the handler, and
-    // the default stands for it.
-    int baselineMm();
-    TBaselineSetting &baselineSetting();
-    void askBaselineMm();
-    void setBaselineMm(int mm);
-    // The target's tooltip for the angles it was last placed by.
-    void showTargetReadout();
-    QMenu *pmTerrain = nullptr;
-    QAction *actShowTrail = nullptr;
-    QAction *actClearTrail = nullptr;
-    QAction *actPositionLog = nullptr;
-    QAction *actBaseline = nullptr;
-    TTrailOverlay *TrailOverlay = nullptr;
-    TPositionLog *PositionLog = nullptr;
-    std::unique_ptr<TBaselineSetting> BaselineSetting;
-    // Rx, Ry and the angle bytes of the target's last placement.
-    struct Placement
-    {
-        QPoint at;
-        quint8 angleA;
-        quint8 angleB;
-    };
-    std::optional<Placement> m_lastPlacement;
-
-    // Precision measurement (mainform_precision.cpp): from the field's menu,
-    // a tool window gathering every reading that places the target until it
-    // is closed, and the readings' mean and 95 % ellipse drawn on the field.
-    void buildPrecisionExtras();
-    void openPrecisionPanel();
-    void precisionDisplayStep(quint8 angleA, quint8 angleB, QPointF millimetres);
-    // The distance changed from `oldMm`: the run's positions scale with it.
-    void precisionBaselineChanged(int oldMm, int newMm);
-    void showPrecisionOnField();
-    void endPrecisionMeasurement();
-    QAction *actPrecision = nullptr;
-    TPrecisionOverlay *PrecisionOverlay = nullptr;
-    QPointer<TPrecisionPanel> PrecisionPanel;
+    // Extras.
+    TDeviceMenus *DeviceMenus = nullptr;
+    TFieldExtras *FieldExtras = nullptr;
 };

@@ -2,10 +2,11 @@
 // The six operator commands, their rules, and the sweeping and
 // automatic-reading states with their lights and status texts.
 #include "app/mainform.h"
+
+#include "app/widgets/TApdStatusLight.h"
 #include "base/guard.h"
 #include "commands/rules.h"
-#include "link/TApdComPort.h"
-#include "link/TApdStatusLight.h"
+#include "link/TPositionReader.h"
 #include "link/protocol.h"
 #include "positioning/TShape.h"
 
@@ -21,6 +22,63 @@ const QString SweepingOffStatus = QStringLiteral("Balayage désactivé");
 const QString AutoReadOnStatus = QStringLiteral("Lecture automatique activée.");
 const QString AutoReadOffStatus = QStringLiteral("Lecture automatique désactivée.");
 } // namespace
+
+struct TMainForm::ActionRow
+{
+    QAction *TMainForm::*action;
+    const char *name;
+    const char16_t *caption;
+    // The key works wherever the focus is in the window; the tooltip names it.
+    Qt::Key key;
+    const char16_t *toolTip;
+    void (TMainForm::*execute)();
+    void (TMainForm::*update)(QAction *);
+};
+
+const TMainForm::ActionRow TMainForm::ActionRows[] = {
+    {&TMainForm::actInitBeacons, "actInitBeacons", u"Initialisation balises", Qt::Key_F2,
+     u"Initialisation balises", &TMainForm::actInitBeaconsExecute, &TMainForm::actInitBeaconUpdate},
+    {&TMainForm::actStartSweaping, "actStartSweaping", u"Start", Qt::Key_F3,
+     u"Démarrer le balayage", &TMainForm::actStartSweapingExecute,
+     &TMainForm::actStartSweapingUpdate},
+    {&TMainForm::actStopSweaping, "actStopSweaping", u"Stop", Qt::Key_F4, u"Arrêter le balayage",
+     &TMainForm::actStopSweapingExecute, &TMainForm::actStopSweapingUpdate},
+    {&TMainForm::actReadSingle, "actReadSingle", u"Lecture simple", Qt::Key_F5, u"Lecture simple",
+     &TMainForm::actReadSingleExecute, &TMainForm::actReadSingleUpdate},
+    {&TMainForm::actReadAutoStart, "actReadAutoStart", u"Start", Qt::Key_F6,
+     u"Démarrer la lecture automatique", &TMainForm::actReadAutoStartExecute,
+     &TMainForm::actReadAutoStartUpdate},
+    {&TMainForm::actReadAutoStop, "actReadAutoStop", u"Stop", Qt::Key_F7,
+     u"Arrêter la lecture automatique", &TMainForm::actReadAutoStopExecute,
+     &TMainForm::actReadAutoStopUpdate},
+};
+
+void TMainForm::buildActions()
+{
+    ActionList = new QObject(this);
+    ActionList->setObjectName(QStringLiteral("ActionList"));
+    for (const ActionRow &row : ActionRows) {
+        auto *action = new QAction(QString::fromUtf16(row.caption), ActionList);
+        action->setObjectName(QString::fromLatin1(row.name));
+        action->setEnabled(false);
+        const QKeySequence sequence(row.key);
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WindowShortcut);
+        // A held key starts one command, not a stream of them.
+        action->setAutoRepeat(false);
+        action->setToolTip(QStringLiteral("%1 (%2)").arg(
+            QString::fromUtf16(row.toolTip), sequence.toString(QKeySequence::NativeText)));
+        // The rule is asked again right before the command; a failing rule
+        // refuses it.
+        connect(action, &QAction::triggered, this, [this, action, &row] {
+            guard::run([&] {
+                if (updateAction(action))
+                    (this->*row.execute)();
+            });
+        });
+        this->*row.action = action;
+    }
+}
 
 void TMainForm::buildCommands()
 {
@@ -39,52 +97,10 @@ void TMainForm::buildCommands()
         });
     });
 
-    const std::pair<QAction *, void (TMainForm::*)()> commands[] = {
-        {actInitBeacons, &TMainForm::actInitBeaconsExecute},
-        {actStartSweaping, &TMainForm::actStartSweapingExecute},
-        {actStopSweaping, &TMainForm::actStopSweapingExecute},
-        {actReadSingle, &TMainForm::actReadSingleExecute},
-        {actReadAutoStart, &TMainForm::actReadAutoStartExecute},
-        {actReadAutoStop, &TMainForm::actReadAutoStopExecute},
-    };
-    for (const auto &[action, command] : commands) {
-        connect(action, &QAction::triggered, this, [this, action = action, command = command] {
-            guard::run([&] { executeAction(action, command); });
-        });
-    }
-
     // The application's idle moment: the event loop is about to wait.
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                 [this] { applicationIdle(); });
-}
-
-void TMainForm::buildShortcuts()
-{
-    // The buttons' actions carry the keys, so a key obeys the same rule as
-    // its button, wherever the focus is in the window.
-    const struct
-    {
-        QAction *action;
-        Qt::Key key;
-        QString toolTip;
-    } keys[] = {
-        {actInitBeacons, Qt::Key_F2, QStringLiteral("Initialisation balises")},
-        {actStartSweaping, Qt::Key_F3, QStringLiteral("Démarrer le balayage")},
-        {actStopSweaping, Qt::Key_F4, QStringLiteral("Arrêter le balayage")},
-        {actReadSingle, Qt::Key_F5, QStringLiteral("Lecture simple")},
-        {actReadAutoStart, Qt::Key_F6, QStringLiteral("Démarrer la lecture automatique")},
-        {actReadAutoStop, Qt::Key_F7, QStringLiteral("Arrêter la lecture automatique")},
-    };
-    for (const auto &k : keys) {
-        const QKeySequence sequence(k.key);
-        k.action->setShortcut(sequence);
-        k.action->setShortcutContext(Qt::WindowShortcut);
-        // A held key starts one command, not a stream of them.
-        k.action->setAutoRepeat(false);
-        k.action->setToolTip(
-            QStringLiteral("%1 (%2)").arg(k.toolTip, sequence.toString(QKeySequence::NativeText)));
-    }
 }
 
 TCommandState TMainForm::commandState() const
@@ -97,45 +113,21 @@ void TMainForm::applicationIdle()
     guard::run([this] {
         // Only for the shown window that takes input, and not while a reading
         // handles messages: it does so without idle processing.
-        if (!isVisible() || !isEnabled() || QApplication::activeModalWidget() || FReading ||
+        if (!isVisible() || !isEnabled() || QApplication::activeModalWidget() || reading() ||
             m_destroyed)
             return;
-        updateActions();
+        for (const ActionRow &row : ActionRows)
+            (this->*row.update)(this->*row.action);
     });
-}
-
-void TMainForm::updateActions()
-{
-    actInitBeaconUpdate(actInitBeacons);
-    actStartSweapingUpdate(actStartSweaping);
-    actStopSweapingUpdate(actStopSweaping);
-    actReadSingleUpdate(actReadSingle);
-    actReadAutoStartUpdate(actReadAutoStart);
-    actReadAutoStopUpdate(actReadAutoStop);
 }
 
 bool TMainForm::updateAction(QAction *action)
 {
-    if (action == actInitBeacons)
-        actInitBeaconUpdate(action);
-    else if (action == actStartSweaping)
-        actStartSweapingUpdate(action);
-    else if (action == actStopSweaping)
-        actStopSweapingUpdate(action);
-    else if (action == actReadSingle)
-        actReadSingleUpdate(action);
-    else if (action == actReadAutoStart)
-        actReadAutoStartUpdate(action);
-    else if (action == actReadAutoStop)
-        actReadAutoStopUpdate(action);
+    for (const ActionRow &row : ActionRows) {
+        if (this->*row.action == action)
+            (this->*row.update)(action);
+    }
     return action->isEnabled();
-}
-
-void TMainForm::executeAction(QAction *action, void (TMainForm::*command)())
-{
-    // The rule is asked again right before the command; a failing rule refuses it.
-    if (updateAction(action))
-        (this->*command)();
 }
 
 void TMainForm::actInitBeaconUpdate(QAction *action)
@@ -185,7 +177,10 @@ void TMainForm::actStartSweapingExecute()
 
 void TMainForm::actStopSweapingExecute()
 {
-    executeAction(actReadAutoStop, &TMainForm::actReadAutoStopExecute);
+    // As a press on its button: the rule first, so this does nothing unless
+    // automatic reading is on.
+    if (updateAction(actReadAutoStop))
+        actReadAutoStopExecute();
     SendCommand(ApdComPortA, QByteArray(protocol::StopSweep));
     SendCommand(ApdComPortB, QByteArray(protocol::StopSweep));
     SetSweeping(false);
@@ -203,7 +198,7 @@ void TMainForm::actReadAutoStartExecute()
 
 void TMainForm::actReadAutoStopExecute()
 {
-    FStopRequested = true;
+    PositionReader->requestStop();
     SetAutoRead(false);
 }
 

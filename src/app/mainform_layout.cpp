@@ -2,15 +2,13 @@
 // Builds the window's controls at their places, sizes, colours and fonts.
 #include "app/mainform.h"
 
-#include "base/guard.h"
-
+#include "app/widgets/TApdStatusLight.h"
 #include "app/widgets/TBevel.h"
 #include "app/widgets/TGlyphCheckBox.h"
 #include "app/widgets/TRzLabel.h"
 #include "app/widgets/TRzStatusBar.h"
 #include "app/widgets/emblem.h"
 #include "console/qvConsole.h"
-#include "link/TApdStatusLight.h"
 #include "positioning/TPaintBox.h"
 #include "positioning/TShape.h"
 #include "positioning/TTerrainPanel.h"
@@ -168,17 +166,10 @@ void TMainForm::buildTerrain(QWidget *parent)
 
     PaintBox = new TPaintBox(pnlTerrain);
     PaintBox->setObjectName(QStringLiteral("PaintBox"));
-    PaintBox->setGeometry(1, 1, TerrainDesignWidth - 2, TerrainDesignHeight - 2);
+    pnlTerrain->addOverlay(PaintBox);
 
     pnlTerrain->anchorTopRight(shBeaconB, TerrainDesignWidth);
     pnlTerrain->anchorTopRight(Label3, TerrainDesignWidth);
-    connect(pnlTerrain, &TTerrainPanel::resized, this, [this] {
-        guard::run([this] {
-            PaintBox->setGeometry(1, 1, pnlTerrain->width() - 2, pnlTerrain->height() - 2);
-            pnlTerrainResize();
-        });
-    });
-    buildFieldExtras();
 }
 
 void TMainForm::buildControlColumn(QWidget *parent)
@@ -274,20 +265,7 @@ void TMainForm::buildCommunicationsGroup(QGroupBox *group)
 
 void TMainForm::buildCommandsGroup(QGroupBox *group)
 {
-    ActionList = new QObject(this);
-    ActionList->setObjectName(QStringLiteral("ActionList"));
-    auto makeAction = [this](const char *name, const QString &caption) {
-        auto *action = new QAction(caption, ActionList);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setEnabled(false);
-        return action;
-    };
-    actInitBeacons = makeAction("actInitBeacons", QStringLiteral("Initialisation balises"));
-    actStartSweaping = makeAction("actStartSweaping", QStringLiteral("Start"));
-    actStopSweaping = makeAction("actStopSweaping", QStringLiteral("Stop"));
-    actReadSingle = makeAction("actReadSingle", QStringLiteral("Lecture simple"));
-    actReadAutoStart = makeAction("actReadAutoStart", QStringLiteral("Start"));
-    actReadAutoStop = makeAction("actReadAutoStop", QStringLiteral("Stop"));
+    buildActions();
 
     QToolButton *previous = nullptr;
     auto makeButton = [&](const char *name, QAction *action, QRect place) {

@@ -1,23 +1,22 @@
 // SPDX-License-Identifier: MIT
 // Opening and closing the two beacon lines together, and every command's way out.
 #include "app/mainform.h"
+
+#include "app/consolefeed.h"
+#include "app/errorhold.h"
+#include "app/widgets/TApdStatusLight.h"
 #include "app/widgets/TGlyphCheckBox.h"
 #include "base/guard.h"
-#include "base/outsidetext.h"
-#include "console/qvConsole.h"
 #include "link/TApdComPort.h"
 #include "link/TApdSLController.h"
-#include "link/devicemap.h"
-#include "link/devicemenu.h"
-#include "link/protocol.h"
-#include "settings/RzRegIniFile.h"
+#include "link/TBeaconLink.h"
+#include "link/TPositionReader.h"
+#include "link/devicechoice.h"
 
 #include <QLabel>
 #include <QSpinBox>
 
 namespace {
-const QString SamePortMessage =
-    QStringLiteral("Les deux balises ne peuvent pas utiliser le même port COM");
 const QString OpeningFailedMessage = QStringLiteral("Erreur ouverture port balise ");
 const QString CauseCaption = QStringLiteral("Cause : ");
 const QString LinkOpenedStatus = QStringLiteral("Communications activées.");
@@ -27,59 +26,52 @@ const QString LinkLostStatus = QStringLiteral("Communications interrompues : bal
 
 void TMainForm::buildLink()
 {
-    ApdComPortA = new TApdComPort(this);
-    ApdComPortA->setObjectName(QStringLiteral("ApdComPortA"));
-    ApdComPortA->setComNumber(1);
-    ApdComPortB = new TApdComPort(this);
-    ApdComPortB->setObjectName(QStringLiteral("ApdComPortB"));
-    ApdComPortB->setComNumber(2);
-    ApdSLControllerA = new TApdSLController(ApdComPortA, ledTxA, this);
-    ApdSLControllerA->setObjectName(QStringLiteral("ApdSLControllerA"));
-    ApdSLControllerB = new TApdSLController(ApdComPortB, ledTxB, this);
-    ApdSLControllerB->setObjectName(QStringLiteral("ApdSLControllerB"));
+    m_consoleFeed = std::make_unique<TConsoleFeed>(*qvConsole, *m_errors);
+    Link = new TBeaconLink(
+        *m_consoleFeed, [this](int lineNumber) { return m_deviceChoice->devicePathOf(lineNumber); },
+        this);
+    ApdComPortA = Link->portA();
+    ApdComPortB = Link->portB();
 
-    connect(ApdComPortA, &TApdComPort::PortOpen, this,
-            [this] { guard::run([this] { ApdComPortAPortOpen(); }); });
-    connect(ApdComPortB, &TApdComPort::PortOpen, this,
-            [this] { guard::run([this] { ApdComPortBPortOpen(); }); });
-    connect(ApdComPortA, &TApdComPort::PortClose, this,
-            [this] { guard::run([this] { ApdComPortAPortClose(); }); });
-    connect(ApdComPortB, &TApdComPort::PortClose, this,
-            [this] { guard::run([this] { ApdComPortBPortClose(); }); });
-    connect(ApdComPortA, &TApdComPort::LineLost, this,
-            [this] { guard::run([this] { lineLost(QStringLiteral("A")); }); });
-    connect(ApdComPortB, &TApdComPort::LineLost, this,
-            [this] { guard::run([this] { lineLost(QStringLiteral("B")); }); });
-
+    const struct
+    {
+        TApdComPort *port;
+        TApdStatusLight *light;
+        TApdSLController *&controller;
+        const char *name;
+        void (TMainForm::*opened)();
+        void (TMainForm::*closed)();
+    } lines[] = {
+        {ApdComPortA, ledTxA, ApdSLControllerA, "ApdSLControllerA", &TMainForm::ApdComPortAPortOpen,
+         &TMainForm::ApdComPortAPortClose},
+        {ApdComPortB, ledTxB, ApdSLControllerB, "ApdSLControllerB", &TMainForm::ApdComPortBPortOpen,
+         &TMainForm::ApdComPortBPortClose},
+    };
+    for (const auto &line : lines) {
+        line.controller = new TApdSLController(line.port, this);
+        line.controller->setObjectName(QString::fromLatin1(line.name));
+        connect(line.controller, &TApdSLController::TxdLitChanged, line.light,
+                &TApdStatusLight::setLit);
+        connect(line.port, &TApdComPort::PortOpen, this,
+                [this, opened = line.opened] { guard::run([&] { (this->*opened)(); }); });
+        connect(line.port, &TApdComPort::PortClose, this,
+                [this, closed = line.closed] { guard::run([&] { (this->*closed)(); }); });
+    }
+    connect(Link, &TBeaconLink::lineLost, this,
+            [this](const QString &letter) { guard::run([&] { lineLost(letter); }); });
     connect(chkComOpened, &QCheckBox::toggled, this,
             [this] { guard::run([this] { chkComOpenedClick(); }); });
-    connect(edComA, &QSpinBox::valueChanged, this,
-            [this] { guard::run([this] { showDevices(); }); });
-    connect(edComB, &QSpinBox::valueChanged, this,
-            [this] { guard::run([this] { showDevices(); }); });
-}
 
-void TMainForm::showDevices()
-{
-    // The spin edits change value while the window is being built, before the
-    // settings store is there.
-    if (!RzRegIniFile)
-        return;
-    for (QSpinBox *edit : {edComA, edComB}) {
-        // An unreadable value names no device; the tooltip says why instead.
-        QString tip;
-        try {
-            tip = deviceToolTip(devicePathOf(edit->value()));
-        } catch (const EStoreError &e) {
-            tip = e.message();
-        }
-        edit->setToolTip(plainToolTip(tip));
-    }
+    PositionReader = new TPositionReader(*ApdComPortA, *ApdComPortB, *m_consoleFeed, this);
+    connect(PositionReader, &TPositionReader::readingStarted, this,
+            [this] { guard::run([this] { readingStarted(); }); });
+    connect(PositionReader, &TPositionReader::readingEnded, this,
+            [this] { guard::run([this] { readingEnded(); }); });
 }
 
 bool TMainForm::LinkActive() const
 {
-    return ApdComPortA->Open() && ApdComPortB->Open();
+    return Link->active();
 }
 
 void TMainForm::SetLinkActive(bool active)
@@ -90,68 +82,35 @@ void TMainForm::SetLinkActive(bool active)
     if (!active) {
         // Closing goes as far as it can; a failure ends it silently.
         try {
-            ApdComPortA->setOpen(false);
-            ApdComPortB->setOpen(false);
+            Link->close();
             setStatusText(LinkClosedStatus);
         } catch (const std::exception &) {
         }
         return;
     }
 
-    if (edComA->value() == edComB->value()) {
-        refuseSamePort();
-        return;
-    }
-
-    QString letter;
     try {
-        // A device the settings cannot give is that line's opening failure.
-        letter = QStringLiteral("A");
-        const QString deviceA = devicePathOf(edComA->value());
-        letter = QStringLiteral("B");
-        const QString deviceB = devicePathOf(edComB->value());
-        // Two numbers that the settings map to one device are one port as well.
-        if (sameDevice(deviceA, deviceB)) {
-            refuseSamePort();
-            return;
-        }
-        ApdComPortA->setComNumber(edComA->value());
-        ApdComPortA->setDevicePath(deviceA);
-        ApdComPortB->setComNumber(edComB->value());
-        ApdComPortB->setDevicePath(deviceB);
-
-        letter = QStringLiteral("A");
-        ApdComPortA->setOpen(true);
-        letter = QStringLiteral("B");
-        ApdComPortB->setOpen(true);
+        Link->open(edComA->value(), edComB->value());
         setStatusText(LinkOpenedStatus);
-    } catch (const EAppError &e) {
-        guard::showErrorDialog(this, OpeningFailedMessage + letter + QLatin1Char('\r') +
+    } catch (const ESamePort &e) {
+        chkComOpened->setChecked(false);
+        guard::showErrorDialog(this, e.message());
+    } catch (const ELineOpenError &e) {
+        // Line A stays open while B's failure is on screen.
+        guard::showErrorDialog(this, OpeningFailedMessage + e.letter() + QLatin1Char('\r') +
                                          CauseCaption + e.message());
         try {
-            ApdComPortA->setOpen(false);
-            ApdComPortB->setOpen(false);
+            Link->close();
         } catch (const std::exception &) {
         }
         chkComOpened->setChecked(false);
     }
 }
 
-void TMainForm::refuseSamePort()
-{
-    chkComOpened->setChecked(false);
-    guard::showErrorDialog(this, SamePortMessage);
-}
-
 void TMainForm::lineLost(const QString &letter)
 {
-    // As if the operator had unchecked "actives": both lines closed, the box
-    // unchecked; the reason goes to the status pane instead of a box.
-    try {
-        ApdComPortA->setOpen(false);
-        ApdComPortB->setOpen(false);
-    } catch (const std::exception &) {
-    }
+    // As if the operator had unchecked "actives"; the reason goes to the
+    // status pane instead of a box.
     chkComOpened->setChecked(false);
     setStatusText(LinkLostStatus.arg(letter));
 }
@@ -187,8 +146,5 @@ void TMainForm::ApdComPortBPortClose()
 
 void TMainForm::SendCommand(TApdComPort *port, const QByteArray &text)
 {
-    const QString letter = port == ApdComPortA ? QStringLiteral("A") : QStringLiteral("B");
-    // Logged first, so the line is there even when the send fails.
-    consoleLine(QString::fromLatin1(protocol::TxFormat), {letter, QString::fromLatin1(text)});
-    port->SendText(text);
+    Link->SendCommand(port, text);
 }

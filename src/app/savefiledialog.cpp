@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/savefiledialog.h"
 
+#include "app/errorhold.h"
 #include "base/guard.h"
 
 #include <QFileInfo>
@@ -18,14 +19,15 @@ const QString KeepButton = QStringLiteral("Annuler");
 
 using Chosen = std::shared_ptr<std::function<void(const QString &)>>;
 
-void runChosen(const Chosen &chosen, const QString &path)
+void runChosen(TErrorHold &errors, const Chosen &chosen, const QString &path)
 {
-    guard::run([&] { (*chosen)(path); });
+    errors.run([&] { (*chosen)(path); });
 }
 
 // The toolkit's own confirmation would run an event loop of its own inside
 // the file dialog's accept(): this one opens window-modal and answers later.
-void confirmReplacing(QWidget *parent, const QString &path, const Chosen &chosen)
+void confirmReplacing(QWidget *parent, TErrorHold &errors, const QString &path,
+                      const Chosen &chosen)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, QString::fromUtf16(guard::ApplicationTitle),
                                 ReplaceQuestion.arg(QFileInfo(path).fileName()),
@@ -38,17 +40,17 @@ void confirmReplacing(QWidget *parent, const QString &path, const Chosen &chosen
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
     QObject::connect(box, &QMessageBox::buttonClicked, parent,
-                     [replace, path, chosen](QAbstractButton *clicked) {
+                     [replace, &errors, path, chosen](QAbstractButton *clicked) {
                          if (clicked == replace)
-                             runChosen(chosen, path);
+                             runChosen(errors, chosen, path);
                      });
     box->open();
 }
 
 } // namespace
 
-void askFileToWrite(QWidget *parent, const QString &objectName, const QString &caption,
-                    const QString &filter, ExistingFile existing,
+void askFileToWrite(QWidget *parent, TErrorHold &errors, const QString &objectName,
+                    const QString &caption, const QString &filter, ExistingFile existing,
                     std::function<void(const QString &path)> chosen)
 {
     auto *dialog = new QFileDialog(parent, caption, QString(), filter);
@@ -62,11 +64,11 @@ void askFileToWrite(QWidget *parent, const QString &objectName, const QString &c
     // it brings up stands alone.
     QObject::connect(
         dialog, &QFileDialog::fileSelected, parent,
-        [parent, existing, shared](const QString &path) {
+        [parent, &errors, existing, shared](const QString &path) {
             if (existing == ExistingFile::Replace && QFileInfo::exists(path))
-                guard::run([&] { confirmReplacing(parent, path, shared); });
+                errors.run([&] { confirmReplacing(parent, errors, path, shared); });
             else
-                runChosen(shared, path);
+                runChosen(errors, shared, path);
         },
         Qt::QueuedConnection);
     dialog->open();

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QWidget;
+class TErrorHold;
 
 // How a save dialog treats a file that already exists.
 enum class ExistingFile {
@@ -16,9 +17,10 @@ enum class ExistingFile {
 
 // Asks for a file to write into without an event loop of its own, so that a
 // reading in progress goes on reading while the dialog is up: the dialog
-// opens window-modal and returns at once; `chosen` runs in the guard once the
-// operator has picked a file (and confirmed replacing it). Cancelling runs
+// opens window-modal and returns at once; `chosen` runs under `errors` once
+// the operator has picked a file (and confirmed replacing it), so that its
+// failure waits for a reading in progress. Cancelling runs
 // nothing. The dialog carries `objectName` for tests and screen readers.
-void askFileToWrite(QWidget *parent, const QString &objectName, const QString &caption,
-                    const QString &filter, ExistingFile existing,
+void askFileToWrite(QWidget *parent, TErrorHold &errors, const QString &objectName,
+                    const QString &caption, const QString &filter, ExistingFile existing,
                     std::function<void(const QString &path)> chosen);

@@ -56,16 +56,6 @@ TApdComPort::~TApdComPort()
         m_port->close();
 }
 
-int TApdComPort::ComNumber() const
-{
-    return m_comNumber;
-}
-
-void TApdComPort::setComNumber(int number)
-{
-    m_comNumber = number;
-}
-
 QString TApdComPort::DevicePath() const
 {
     return m_devicePath;

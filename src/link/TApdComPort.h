@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "link/TBeaconLine.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -8,7 +10,7 @@
 // One serial line to one beacon, over QSerialPort: 9600 baud, 8N1, no flow
 // control, exclusive use, binary, DTR and RTS raised, 4096-byte buffers.
 // Failures raise ESerialError with the texts the operator knows.
-class TApdComPort : public QObject
+class TApdComPort : public QObject, public TBeaconLine
 {
     Q_OBJECT
 
@@ -16,23 +18,21 @@ public:
     explicit TApdComPort(QObject *parent = nullptr);
     ~TApdComPort() override;
 
-    int ComNumber() const;
-    void setComNumber(int number); // only while closed
     // The device the line opens, as its owner maps the line number; only
     // while closed.
     QString DevicePath() const;
     void setDevicePath(const QString &path);
 
-    bool Open() const;
+    bool Open() const override;
     // true: opens DevicePath(), PortOpen fires
     // before returning; false: closes, drops unread bytes, PortClose fires.
     void setOpen(bool open);
 
-    bool ByteReady();
-    quint8 ReadByte();
+    bool ByteReady() override;
+    quint8 ReadByte() override;
     // Queues the text and returns; a text the line cannot take raises, and
     // queues nothing.
-    void SendText(const QByteArray &text);
+    void SendText(const QByteArray &text) override;
 
     // Bytes handed to the line that have not left it yet.
     qint64 OutBuffUsed() const;
@@ -57,7 +57,6 @@ private:
     QString openFailureText() const;
 
     QSerialPort *m_port;
-    int m_comNumber = 1;
     QString m_devicePath;
     // Set while setOpen(false) runs: its handlers may run pending events, and
     // the three line operations must stay quiet then.

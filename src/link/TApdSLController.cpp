@@ -3,11 +3,10 @@
 
 #include "base/guard.h"
 #include "link/TApdComPort.h"
-#include "link/TApdStatusLight.h"
 #include "link/protocol.h"
 
-TApdSLController::TApdSLController(TApdComPort *port, TApdStatusLight *txLight, QObject *parent)
-    : QObject(parent), m_port(port), m_light(txLight), m_check(this)
+TApdSLController::TApdSLController(TApdComPort *port, QObject *parent)
+    : QObject(parent), m_port(port), m_check(this)
 {
     m_check.setObjectName(QStringLiteral("txCheck"));
     m_check.setSingleShot(true);
@@ -20,11 +19,6 @@ TApdSLController::TApdSLController(TApdComPort *port, TApdStatusLight *txLight, 
 
 TApdSLController::~TApdSLController() = default;
 
-bool TApdSLController::Monitoring() const
-{
-    return m_monitoring;
-}
-
 void TApdSLController::setMonitoring(bool on)
 {
     if (on == m_monitoring)
@@ -33,16 +27,22 @@ void TApdSLController::setMonitoring(bool on)
     if (on)
         return;
     m_check.stop();
-    if (m_light)
-        m_light->setLit(false);
+    setLit(false);
+}
+
+void TApdSLController::setLit(bool lit)
+{
+    if (lit == m_lit)
+        return;
+    m_lit = lit;
+    Q_EMIT TxdLitChanged(lit);
 }
 
 void TApdSLController::onTextSent()
 {
     if (!m_monitoring)
         return;
-    if (m_light)
-        m_light->setLit(true);
+    setLit(true);
     m_check.start();
 }
 
@@ -54,6 +54,5 @@ void TApdSLController::check()
         m_check.start();
         return;
     }
-    if (m_light)
-        m_light->setLit(false);
+    setLit(false);
 }

@@ -6,28 +6,32 @@
 #include <QTimer>
 
 class TApdComPort;
-class TApdStatusLight;
 
 // Drives a line's TX light on 55 ms ticks: a hand-over of bytes lights it and
 // plans a check one tick later; at the check it stays lit while the line's
-// transmit buffer holds bytes, otherwise it goes dark.
+// transmit buffer holds bytes, otherwise it goes dark. The light itself is a
+// widget that follows TxdLitChanged.
 class TApdSLController : public QObject
 {
     Q_OBJECT
 
 public:
-    TApdSLController(TApdComPort *port, TApdStatusLight *txLight, QObject *parent = nullptr);
+    explicit TApdSLController(TApdComPort *port, QObject *parent = nullptr);
     ~TApdSLController() override;
 
-    bool Monitoring() const;
     void setMonitoring(bool on); // off turns the light off
+    bool TxdLit() const { return m_lit; }
+
+Q_SIGNALS:
+    void TxdLitChanged(bool lit);
 
 private:
     void onTextSent();
     void check();
+    void setLit(bool lit);
 
     QPointer<TApdComPort> m_port;
-    QPointer<TApdStatusLight> m_light;
     QTimer m_check;
     bool m_monitoring = false;
+    bool m_lit = false;
 };

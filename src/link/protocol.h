@@ -16,7 +16,6 @@ inline constexpr char PositionRequest[] = "?";
 
 // Reply to a position request: angle bytes 0..254, then the end marker.
 inline constexpr quint8 EndMarker = 0xFF;
-inline constexpr quint8 LargestAngle = 0xFE;
 // An angle byte counts steps of 1/800 of a turn (200 steps = 90 degrees).
 inline constexpr int AngleStepsPerTurn = 800;
 

@@ -20,6 +20,17 @@ void TTerrainPanel::anchorTopRight(QWidget *child, int designWidth)
     m_anchors.append({child, designWidth - child->x() - child->width()});
 }
 
+void TTerrainPanel::addOverlay(QWidget *child)
+{
+    m_overlays.append(child);
+    child->setGeometry(overlayRect());
+}
+
+QRect TTerrainPanel::overlayRect() const
+{
+    return rect().adjusted(lineWidth(), lineWidth(), -lineWidth(), -lineWidth());
+}
+
 void TTerrainPanel::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
@@ -30,5 +41,7 @@ void TTerrainPanel::resizeEvent(QResizeEvent *event)
         else
             anchor.child->move(left, anchor.child->y());
     }
+    for (QWidget *overlay : std::as_const(m_overlays))
+        overlay->setGeometry(overlayRect());
     Q_EMIT resized();
 }

@@ -5,7 +5,8 @@
 #include <QVector>
 
 // The black field. Children anchored to its top-right corner keep their
-// distance from its right edge; after they have moved, resized() is emitted.
+// distance from its right edge, and overlays cover it inside its frame;
+// after they have followed a new size, resized() is emitted.
 class TTerrainPanel : public QFrame
 {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
     // Anchors the child to the top-right corner at its current distance from
     // the right edge of a panel of the given width.
     void anchorTopRight(QWidget *child, int designWidth);
+    // Keeps the child over the whole field inside the frame, from now on.
+    void addOverlay(QWidget *child);
 
 Q_SIGNALS:
     void resized();
@@ -29,5 +32,8 @@ private:
         QWidget *child;
         int rightDistance;
     };
+    QRect overlayRect() const;
+
     QVector<Anchor> m_anchors;
+    QVector<QWidget *> m_overlays;
 };

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "positioning/positionreadout.h"
 
+#include "link/protocol.h"
+
 #include <cmath>
 
 namespace {
 // 0.45° per step of the angle byte.
-constexpr int HundredthsOfDegreePerStep = 45;
+constexpr int HundredthsOfDegreePerTurn = 36000;
+constexpr int HundredthsOfDegreePerStep = HundredthsOfDegreePerTurn / protocol::AngleStepsPerTurn;
+static_assert(HundredthsOfDegreePerTurn % protocol::AngleStepsPerTurn == 0,
+              "a step is a whole number of hundredths of a degree");
 } // namespace
 
 QString angleDegreesText(quint8 angle, QChar decimalSeparator)

@@ -3,6 +3,7 @@
 
 #include "base/errors.h"
 #include "base/saturate.h"
+#include "link/protocol.h"
 
 #include <cfenv>
 #include <cmath>
@@ -40,7 +41,7 @@ void raiseOnFault()
 
 float angleByteToRadians(quint8 angle)
 {
-    long double radians = static_cast<long double>(angle) / 800.0L;
+    long double radians = static_cast<long double>(angle) / protocol::AngleStepsPerTurn;
     radians = radians * 2.0L;
     radians = radians * Pi;
     return static_cast<float>(radians);

@@ -21,12 +21,12 @@ quint8 angleByteFor(Side side, FieldPoint target)
     const double along = side == Side::A ? target.x : 1.0 - target.x;
     const double radians = std::atan2(target.y, along);
     const double steps = std::round(radians / (2 * Pi) * protocol::AngleStepsPerTurn);
-    return static_cast<quint8>(std::clamp(steps, 0.0, double(protocol::LargestAngle)));
+    return static_cast<quint8>(std::clamp(steps, 0.0, double(beacons::LargestAngle)));
 }
 
 quint8 shiftedAngle(quint8 angle, int offset)
 {
-    return static_cast<quint8>(std::clamp(int(angle) + offset, 0, int(protocol::LargestAngle)));
+    return static_cast<quint8>(std::clamp(int(angle) + offset, 0, int(beacons::LargestAngle)));
 }
 
 FieldPoint loopPosition(qint64 elapsedMs)

@@ -10,6 +10,9 @@ namespace beacons {
 
 enum class Side { A, B };
 
+// The largest angle a beacon sends: 0xFF is the end marker.
+inline constexpr quint8 LargestAngle = 0xFE;
+
 struct FieldPoint
 {
     double x = 0.5;

@@ -122,7 +122,7 @@ int runBeaconProgram(int argc, char **argv)
         QStringLiteral("Move each reply's angle by a whole number of steps drawn uniformly from "
                        "-STEPS to STEPS, held to the angle bytes 0 to %1 (default 0: exact "
                        "angles).")
-            .arg(protocol::LargestAngle),
+            .arg(beacons::LargestAngle),
         QStringLiteral("STEPS"), QStringLiteral("0"));
     const QCommandLineOption seedOption(
         QStringLiteral("seed"),
@@ -157,9 +157,9 @@ int runBeaconProgram(int argc, char **argv)
         return fail(QStringLiteral("unknown fault: %1").arg(parser.value(faultOption)));
     bool noiseOk = false;
     const int noise = parser.value(noiseOption).toInt(&noiseOk);
-    if (!noiseOk || noise < 0 || noise > protocol::LargestAngle)
+    if (!noiseOk || noise < 0 || noise > beacons::LargestAngle)
         return fail(QStringLiteral("--noise takes a number of steps from 0 to %1")
-                        .arg(protocol::LargestAngle));
+                        .arg(beacons::LargestAngle));
     const bool seeded = randomFaults || noise > 0;
     if (parser.isSet(seedOption) && !randomFaults && !parser.isSet(noiseOption))
         return fail(QStringLiteral("--seed goes with --fault random or --noise"));

@@ -371,7 +371,7 @@ QByteArray VirtualBeacon::composeReply(const PendingReply &request) const
     case Fault::AfterEnd:
         if (!request.sweeping)
             break;
-        return seen + end + char(angle < protocol::LargestAngle ? angle + 1 : angle - 1);
+        return seen + end + char(angle < beacons::LargestAngle ? angle + 1 : angle - 1);
     case Fault::Burst: {
         QMutexLocker lock(&m_mutex);
         return burstBytes(m_burstCount) + seen + end;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "link/TApdStatusLight.h"
+#include "app/widgets/TApdStatusLight.h"
 
 #include <QPainter>
 

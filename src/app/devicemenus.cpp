@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The serial device menu of the spin edits: which device a line number
-// opens, chosen among those the system and the settings know and written to
-// the settings at once.
-#include "app/mainform.h"
+#include "app/devicemenus.h"
 
+#include "app/errorhold.h"
 #include "base/errors.h"
 #include "base/guard.h"
 #include "base/outsidetext.h"
-#include "link/TApdComPort.h"
+#include "link/TBeaconLink.h"
+#include "link/devicechoice.h"
 #include "link/devicemap.h"
 #include "link/devicemenu.h"
-#include "settings/RzRegIniFile.h"
-#include "settings/settingsnames.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -19,46 +16,40 @@
 #include <QMenu>
 #include <QSpinBox>
 
-void TMainForm::buildDeviceMenus()
+TDeviceMenus::TDeviceMenus(QSpinBox &edComA, QSpinBox &edComB, TDeviceChoice &choice,
+                           const TBeaconLink &link, TErrorHold &errors, QObject *parent)
+    : QObject(parent), m_edComA(edComA), m_edComB(edComB), m_choice(choice), m_link(link),
+      m_errors(errors)
 {
-    for (QSpinBox *edit : {edComA, edComB}) {
+    for (QSpinBox *edit : {&m_edComA, &m_edComB}) {
         edit->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(edit, &QWidget::customContextMenuRequested, this,
                 [this, edit](const QPoint &position) {
-                    guard::run([&] { showDeviceMenu(edit, position); });
+                    m_errors.run([&] { showMenu(edit, position); });
                 });
+        connect(edit, &QSpinBox::valueChanged, this,
+                [this] { guard::run([this] { showDevices(); }); });
     }
 }
 
-QString TMainForm::devicePathOf(int lineNumber)
+void TDeviceMenus::showDevices()
 {
-    return devicePathFor(lineNumber, RzRegIniFile->ReadString(QString(settingsnames::SectionPorts),
-                                                              deviceKeyFor(lineNumber), QString()));
-}
-
-QString TMainForm::readableStoredDevice(int lineNumber)
-{
-    // A value that cannot be read as text stops only the opening of that
-    // line, which reports it; the menu still offers the devices, and choosing
-    // one writes over the value.
-    try {
-        return RzRegIniFile->ReadString(QString(settingsnames::SectionPorts),
-                                        deviceKeyFor(lineNumber), QString());
-    } catch (const EStoreError &) {
-        return QString();
+    for (QSpinBox *edit : {&m_edComA, &m_edComB}) {
+        // An unreadable value names no device; the tooltip says why instead.
+        QString tip;
+        try {
+            tip = deviceToolTip(m_choice.devicePathOf(edit->value()));
+        } catch (const EStoreError &e) {
+            tip = e.message();
+        }
+        edit->setToolTip(plainToolTip(tip));
     }
 }
 
-bool TMainForm::linesClosed() const
+void TDeviceMenus::showMenu(QSpinBox *edit, const QPoint &position)
 {
-    return !ApdComPortA->Open() && !ApdComPortB->Open();
-}
-
-void TMainForm::showDeviceMenu(QSpinBox *edit, const QPoint &position)
-{
-    // A line's device is chosen only while the link is closed; the spin edits
-    // are disabled while it is open.
-    if (!edit->isEnabled() || !linesClosed())
+    // The spin edits are disabled while their line is open.
+    if (!edit->isEnabled() || !m_link.closed())
         return;
 
     const int lineNumber = edit->value();
@@ -81,9 +72,10 @@ void TMainForm::showDeviceMenu(QSpinBox *edit, const QPoint &position)
     // numbers can be chosen.
     QStringList named;
     for (int number = edit->minimum(); number <= edit->maximum(); ++number)
-        named << readableStoredDevice(number);
-    const QList<DeviceMenuEntry> entries = deviceMenuEntries(
-        systemSerialDevices(), named, devicePathFor(lineNumber, readableStoredDevice(lineNumber)));
+        named << m_choice.readableStoredDevice(number);
+    const QList<DeviceMenuEntry> entries =
+        deviceMenuEntries(systemSerialDevices(), named,
+                          devicePathFor(lineNumber, m_choice.readableStoredDevice(lineNumber)));
     for (const DeviceMenuEntry &entry : entries) {
         auto *item = new QAction(menuItemText(entry.text), menu);
         item->setData(entry.path);
@@ -93,7 +85,7 @@ void TMainForm::showDeviceMenu(QSpinBox *edit, const QPoint &position)
             item->setCheckable(true);
             item->setChecked(entry.checked);
             connect(item, &QAction::triggered, this, [this, lineNumber, path = entry.path] {
-                guard::run([&] { chooseDevice(lineNumber, path); });
+                m_errors.run([&] { choose(lineNumber, path); });
             });
         }
         menu->insertAction(firstStandard, item);
@@ -101,12 +93,12 @@ void TMainForm::showDeviceMenu(QSpinBox *edit, const QPoint &position)
 
     auto *other = new QAction(OtherDeviceText, menu);
     connect(other, &QAction::triggered, this,
-            [this, lineNumber] { guard::run([&] { chooseOtherDevice(lineNumber); }); });
+            [this, lineNumber] { m_errors.run([&] { chooseOther(lineNumber); }); });
     menu->insertAction(firstStandard, other);
 
     auto *fallback = new QAction(menuItemText(defaultDeviceText(lineNumber)), menu);
     connect(fallback, &QAction::triggered, this,
-            [this, lineNumber] { guard::run([&] { useDefaultDevice(lineNumber); }); });
+            [this, lineNumber] { m_errors.run([&] { useDefault(lineNumber); }); });
     menu->insertAction(firstStandard, fallback);
 
     if (firstStandard)
@@ -114,49 +106,46 @@ void TMainForm::showDeviceMenu(QSpinBox *edit, const QPoint &position)
     menu->popup(edit->mapToGlobal(position));
 }
 
-void TMainForm::chooseDevice(int lineNumber, const QString &path)
+void TDeviceMenus::choose(int lineNumber, const QString &path)
 {
     // The link may have opened since the menu was shown.
-    if (!linesClosed())
+    if (!m_link.closed())
         return;
     // A refused write raises here, and the tooltip keeps the device in use.
-    RzRegIniFile->WriteString(QString(settingsnames::SectionPorts), deviceKeyFor(lineNumber), path);
+    m_choice.choose(lineNumber, path);
     showDevices();
 }
 
-void TMainForm::chooseOtherDevice(int lineNumber)
+void TDeviceMenus::chooseOther(int lineNumber)
 {
-    if (!linesClosed())
+    if (!m_link.closed())
         return;
     // Opened, not run: a reading in progress goes on pumping the one event
     // loop while the question is on screen.
-    auto *dialog = new QInputDialog(this);
+    auto *dialog = new QInputDialog(m_edComA.window());
     dialog->setObjectName(QStringLiteral("OtherDeviceDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QString::fromUtf16(guard::ApplicationTitle));
     dialog->setInputMode(QInputDialog::TextInput);
     dialog->setLabelText(otherDevicePrompt(lineNumber));
-    dialog->setTextValue(devicePathFor(lineNumber, readableStoredDevice(lineNumber)));
+    dialog->setTextValue(devicePathFor(lineNumber, m_choice.readableStoredDevice(lineNumber)));
     dialog->setCancelButtonText(QStringLiteral("Annuler"));
     connect(dialog, &QInputDialog::textValueSelected, this,
             [this, lineNumber](const QString &text) {
-                guard::run([&] { otherDeviceChosen(lineNumber, text); });
+                m_errors.run([&] {
+                    // choose() refuses once the link has opened meanwhile.
+                    const QString path = text.trimmed();
+                    if (!path.isEmpty())
+                        choose(lineNumber, path);
+                });
             });
     dialog->open();
 }
 
-void TMainForm::otherDeviceChosen(int lineNumber, const QString &text)
+void TDeviceMenus::useDefault(int lineNumber)
 {
-    const QString path = text.trimmed();
-    // chooseDevice refuses once the link has opened while the question was up.
-    if (!path.isEmpty())
-        chooseDevice(lineNumber, path);
-}
-
-void TMainForm::useDefaultDevice(int lineNumber)
-{
-    if (!linesClosed())
+    if (!m_link.closed())
         return;
-    RzRegIniFile->DeleteKey(QString(settingsnames::SectionPorts), deviceKeyFor(lineNumber));
+    m_choice.useDefault(lineNumber);
     showDevices();
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "positioning/TPrecisionPanel.h"
+#include "app/TPrecisionPanel.h"
 
 #include "base/guard.h"
 #include "positioning/precisiontext.h"
@@ -43,7 +43,8 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-TPrecisionPanel::TPrecisionPanel(QWidget *parent) : QWidget(parent, Qt::Tool)
+TPrecisionPanel::TPrecisionPanel(TPrecisionRun &run, QWidget *parent)
+    : QWidget(parent, Qt::Tool), m_run(run)
 {
     setObjectName(QStringLiteral("PrecisionPanel"));
     setWindowTitle(Title);
@@ -80,7 +81,16 @@ TPrecisionPanel::TPrecisionPanel(QWidget *parent) : QWidget(parent, Qt::Tool)
     lines->addWidget(lblBias);
     lines->addLayout(buttons);
 
-    connect(btnRestart, &QPushButton::clicked, this, [this] { guard::run([this] { restart(); }); });
+    // Restarting forgets the readings; the true position stays, for the next
+    // run at the same place.
+    connect(btnRestart, &QPushButton::clicked, this,
+            [this] { guard::run([this] { m_run.restart(); }); });
+    connect(&m_run, &TPrecisionRun::changed, this, [this] {
+        guard::run([this] {
+            refresh();
+            emit changed();
+        });
+    });
     connect(btnCopy, &QPushButton::clicked, this,
             [this] { guard::run([this] { QGuiApplication::clipboard()->setText(panelText()); }); });
     for (QLineEdit *field : {edTrueX, edTrueY}) {
@@ -106,33 +116,6 @@ QLineEdit *TPrecisionPanel::makeMillimetreField(const char *name)
     return field;
 }
 
-void TPrecisionPanel::addReading(const PrecisionReading &reading)
-{
-    m_readings.push_back(reading);
-    m_summary = summarise(m_readings);
-    refresh();
-    emit changed();
-}
-
-void TPrecisionPanel::rescale(double factor)
-{
-    for (PrecisionReading &reading : m_readings) {
-        reading.xMm *= factor;
-        reading.yMm *= factor;
-    }
-    m_summary = summarise(m_readings);
-    refresh();
-    emit changed();
-}
-
-void TPrecisionPanel::restart()
-{
-    m_readings.clear();
-    m_summary = summarise(m_readings);
-    refresh();
-    emit changed();
-}
-
 std::optional<QPointF> TPrecisionPanel::truePositionMm() const
 {
     const std::optional<double> x = millimetresFromText(edTrueX->text());
@@ -147,12 +130,12 @@ std::optional<BiasRms> TPrecisionPanel::bias() const
     const std::optional<QPointF> truePoint = truePositionMm();
     if (!truePoint)
         return std::nullopt;
-    return biasAndRms(m_readings, *truePoint);
+    return biasAndRms(m_run.readings(), *truePoint);
 }
 
 QString TPrecisionPanel::panelText() const
 {
-    QStringList lines = precisionLines(m_summary);
+    QStringList lines = precisionLines(m_run.summary());
     if (const std::optional<QPointF> truePoint = truePositionMm())
         lines << truePositionLine(*truePoint);
     if (const std::optional<BiasRms> off = bias())
@@ -162,7 +145,7 @@ QString TPrecisionPanel::panelText() const
 
 void TPrecisionPanel::refresh()
 {
-    const QStringList lines = precisionLines(m_summary);
+    const QStringList lines = precisionLines(m_run.summary());
     QLabel *const labels[] = {lblCount, lblMean, lblSd, lblEllipse, lblAngles};
     for (int i = 0; i < lines.size(); ++i)
         labels[i]->setText(lines[i]);

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+#include "link/TBeaconLink.h"
+
+#include "base/guard.h"
+#include "link/TApdComPort.h"
+#include "link/TBeaconLine.h"
+#include "link/devicemap.h"
+
+namespace {
+const QString SamePortMessage =
+    QStringLiteral("Les deux balises ne peuvent pas utiliser le même port COM");
+const QString LetterA = QStringLiteral("A");
+const QString LetterB = QStringLiteral("B");
+} // namespace
+
+ESamePort::ESamePort() : EAppError(SamePortMessage)
+{}
+
+ELineOpenError::ELineOpenError(QString letter, const QString &cause)
+    : EAppError(cause), m_letter(std::move(letter))
+{}
+
+TBeaconLink::TBeaconLink(TTrafficLog &log, std::function<QString(int)> devicePathOf,
+                         QObject *parent)
+    : QObject(parent), m_log(log), m_devicePathOf(std::move(devicePathOf)),
+      m_portA(new TApdComPort(this)), m_portB(new TApdComPort(this))
+{
+    m_portA->setObjectName(QStringLiteral("ApdComPortA"));
+    m_portB->setObjectName(QStringLiteral("ApdComPortB"));
+    connect(m_portA, &TApdComPort::LineLost, this,
+            [this] { guard::run([this] { closeAfterLoss(LetterA); }); });
+    connect(m_portB, &TApdComPort::LineLost, this,
+            [this] { guard::run([this] { closeAfterLoss(LetterB); }); });
+}
+
+bool TBeaconLink::active() const
+{
+    return m_portA->Open() && m_portB->Open();
+}
+
+bool TBeaconLink::closed() const
+{
+    return !m_portA->Open() && !m_portB->Open();
+}
+
+void TBeaconLink::open(int numberA, int numberB)
+{
+    if (numberA == numberB)
+        throw ESamePort();
+    QString letter;
+    try {
+        // A device the settings cannot give is that line's opening failure.
+        letter = LetterA;
+        const QString deviceA = m_devicePathOf(numberA);
+        letter = LetterB;
+        const QString deviceB = m_devicePathOf(numberB);
+        if (sameDevice(deviceA, deviceB))
+            throw ESamePort();
+        m_portA->setDevicePath(deviceA);
+        m_portB->setDevicePath(deviceB);
+
+        letter = LetterA;
+        m_portA->setOpen(true);
+        letter = LetterB;
+        m_portB->setOpen(true);
+    } catch (const ESamePort &) {
+        throw;
+    } catch (const EAppError &e) {
+        throw ELineOpenError(letter, e.message());
+    }
+}
+
+void TBeaconLink::close()
+{
+    m_portA->setOpen(false);
+    m_portB->setOpen(false);
+}
+
+void TBeaconLink::closeAfterLoss(const QString &letter)
+{
+    // The lost line has closed itself; the other one goes with it.
+    try {
+        close();
+    } catch (const std::exception &) {
+    }
+    Q_EMIT lineLost(letter);
+}
+
+void TBeaconLink::SendCommand(TApdComPort *port, const QByteArray &text)
+{
+    sendCommand(m_log, *port, port == m_portA ? LetterA : LetterB, text);
+}
