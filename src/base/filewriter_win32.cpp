@@ -37,18 +37,21 @@ bool toWide(const std::string &utf8, std::wstring &wide)
                                static_cast<int>(utf8.size()), wide.data(), length) == length;
 }
 
+// Others may read, write, rename or delete the file while it is held, as on
+// POSIX systems: the console keeps its recording file open while recording
+// is off, and the file must not stay locked all that while.
+constexpr DWORD ShareWithEveryone = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // The error for a handle that is no file on a disk (a console, a device, a
 // pipe): the program's writes and reads would wait on whoever is at its
 // other end.
 constexpr DWORD NotADiskFile = ERROR_BAD_FILE_TYPE;
 
-// Opens `path` with `access`, sharing it as `share` says, and takes it only
-// if it is a file on a disk.
-int openDiskFile(const std::wstring &path, DWORD access, DWORD share, DWORD disposition,
-                 HANDLE &file)
+// Opens `path` with `access`, and takes it only if it is a file on a disk.
+int openDiskFile(const std::wstring &path, DWORD access, DWORD disposition, HANDLE &file)
 {
-    file = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    file = CreateFileW(path.c_str(), access, ShareWithEveryone, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return static_cast<int>(GetLastError());
     if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -84,11 +87,8 @@ int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std:
     std::wstring path;
     if (!toWide(utf8Path, path))
         return ERROR_INVALID_NAME;
-    // The writer that may hold the file lets readers in; this reader must let
-    // the writer go on.
     HANDLE file;
-    if (const int error = openDiskFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       OPEN_EXISTING, file))
+    if (const int error = openDiskFile(path, GENERIC_READ, OPEN_EXISTING, file))
         return error;
     const int error = readOn(file, data, size, got);
     CloseHandle(file);
@@ -102,8 +102,7 @@ int readFileTail(const std::string &utf8Path, char *data, std::size_t size, std:
     if (!toWide(utf8Path, path))
         return ERROR_INVALID_NAME;
     HANDLE file;
-    if (const int error = openDiskFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       OPEN_EXISTING, file))
+    if (const int error = openDiskFile(path, GENERIC_READ, OPEN_EXISTING, file))
         return error;
     int error = 0;
     LARGE_INTEGER length{};
@@ -145,7 +144,7 @@ int TNativeFileWriter::open(const std::string &utf8Path, FileWriteMode mode)
     const DWORD access =
         (mode == FileWriteMode::Truncate ? GENERIC_WRITE : FILE_APPEND_DATA) | FILE_READ_ATTRIBUTES;
     HANDLE file;
-    if (const int error = openDiskFile(path, access, FILE_SHARE_READ, OPEN_ALWAYS, file))
+    if (const int error = openDiskFile(path, access, OPEN_ALWAYS, file))
         return error;
 
     LARGE_INTEGER size{};

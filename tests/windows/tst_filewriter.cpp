@@ -142,21 +142,59 @@ void createsMissingFile(const std::string &folder)
     }
 }
 
-// Others may read while the file is written, and see each write at once;
-// nobody else may write it meanwhile.
-void othersReadMeanwhile(const std::string &folder)
+// Others may read, copy, rename, write and delete the file while the writer
+// holds it, as on POSIX systems: the console keeps its recording file open
+// while recording is off.
+void othersUseTheFileMeanwhile(const std::string &folder)
 {
-    const std::string path = folder + "\\positions é.csv";
+    const std::string path = folder + "\\console é.txt";
     TNativeFileWriter writer;
     CHECK_EQUAL(writer.open(path, FileWriteMode::Truncate), 0);
     checkWrite(writer, "1;2\r\n");
     CHECK_EQUAL(contentOf(path), std::string("1;2\r\n"));
 
-    TNativeFileWriter second;
-    const int error = second.open(path, FileWriteMode::Append);
-    CHECK_EQUAL(runtimeIoCode(error), iocode::AccessDenied);
+    const std::string copy = folder + "\\copy.txt";
+    CHECK(CopyFileW(wideOf(path).c_str(), wideOf(copy).c_str(), TRUE));
+    CHECK_EQUAL(contentOf(copy), std::string("1;2\r\n"));
+
+    // The writer goes on in the file under its new name.
+    const std::string renamed = folder + "\\renamed.txt";
+    CHECK(MoveFileW(wideOf(path).c_str(), wideOf(renamed).c_str()));
+    checkWrite(writer, "3;4\r\n");
+    CHECK_EQUAL(contentOf(renamed), std::string("1;2\r\n3;4\r\n"));
+
+    TNativeFileWriter other;
+    CHECK_EQUAL(other.open(renamed, FileWriteMode::Append), 0);
+    checkWrite(other, "5;6\r\n");
+    CHECK_EQUAL(other.close(), 0);
+    CHECK_EQUAL(contentOf(renamed), std::string("1;2\r\n3;4\r\n5;6\r\n"));
+
+    CHECK(DeleteFileW(wideOf(renamed).c_str()));
     CHECK_EQUAL(writer.close(), 0);
-    CHECK_EQUAL(contentOf(path), std::string("1;2\r\n"));
+    CHECK(GetFileAttributesW(wideOf(renamed).c_str()) == INVALID_FILE_ATTRIBUTES);
+}
+
+// A file another program holds and shares with nobody is refused, to the
+// writer and to the reader alike.
+void fileHeldAloneByAnother(const std::string &folder)
+{
+    const std::string path = folder + "\\held.csv";
+    writeWholeFile(path, "x,y\r\n");
+    const HANDLE held = CreateFileW(wideOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CHECK(held != INVALID_HANDLE_VALUE);
+    struct Release
+    {
+        HANDLE handle;
+        ~Release() { CloseHandle(handle); }
+    } release{held};
+
+    TNativeFileWriter writer;
+    CHECK_EQUAL(ioFailureOf(writer.open(path, FileWriteMode::Append)).code, iocode::AccessDenied);
+    CHECK(!writer.isOpen());
+    char head[4];
+    std::size_t got = 0;
+    CHECK_EQUAL(ioFailureOf(readFileHead(path, head, sizeof head, got)).code, iocode::AccessDenied);
 }
 
 // A second open lets go of the first file: another program may then take it
@@ -268,6 +306,8 @@ std::vector<TRefusedOpenRow> refusedOpenRows()
     };
 }
 
+// What is no file on a disk: the writer and the readers refuse it without
+// waiting for anyone at its other end.
 enum class TPipeServer {
     None,    // no pipe
     Busy,    // a pipe whose server has not asked for a client
@@ -404,7 +444,8 @@ std::vector<TTestCase> fileWriterTests()
         writerCase("truncates", truncates),
         writerCase("appends at the end", appends),
         writerCase("creates a missing file", createsMissingFile),
-        writerCase("others read meanwhile", othersReadMeanwhile),
+        writerCase("others use the file meanwhile", othersUseTheFileMeanwhile),
+        writerCase("a file another holds alone", fileHeldAloneByAnother),
         writerCase("a second open releases the first file", reopenReleasesTheFirstFile),
         writerCase("reads the head of a file it holds", readsTheHead),
         writerCase("reads the tail of a file it holds", readsTheTail),
