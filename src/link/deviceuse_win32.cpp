@@ -3,6 +3,10 @@
 // at a time: while another program has it, an opening fails with
 // ERROR_ACCESS_DENIED, which QSerialPort reports as a PermissionError like
 // every other refusal. Opening it once more here tells that case apart.
+// Windows offers no other way to learn who holds a port short of walking
+// every process's handles. While the port is held, this opening is refused
+// like QSerialPort's and leaves the port as its holder set it; the opening
+// here sets no port state (DCB) and closes at once.
 #include "link/deviceuse.h"
 
 #include <cstddef>
