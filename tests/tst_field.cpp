@@ -3,11 +3,12 @@
 // tooltip, the trail of past positions, the CSV position log and the distance
 // between the beacons, from the pure parts to the real window read by virtual
 // beacons on real ptys.
+#include "app/TPrecisionPanel.h"
 #include "app/mainform.h"
 #include "base/errors.h"
+#include "console/qvConsole.h"
 #include "positioning/TPositionLog.h"
 #include "positioning/TPrecisionOverlay.h"
-#include "app/TPrecisionPanel.h"
 #include "positioning/TShape.h"
 #include "positioning/TTrail.h"
 #include "positioning/TTrailOverlay.h"
@@ -16,6 +17,7 @@
 #include "support/eventloop.h"
 #include "support/filedialogdriver.h"
 #include "support/fsuid.h"
+#include "support/menudriver.h"
 #include "support/modalcatcher.h"
 #include "support/openfiles.h"
 #include "support/testenv.h"
@@ -169,6 +171,9 @@ private Q_SLOTS:
     void distanceFromTheMenu();
     void distanceRefusedWrite();
     void precisionOfAStillTarget();
+    void precisionFollowsAResize();
+    void choiceDuringAReadingWaitsForItsEnd_data();
+    void choiceDuringAReadingWaitsForItsEnd();
     void precisionOfNoisyBeacons();
 
 private:
@@ -1306,6 +1311,140 @@ void TestField::precisionOfAStillTarget()
     QTRY_VERIFY(precisionPanel() && precisionPanel()->isVisible());
     QCOMPARE(panelLine("lblCount"), QStringLiteral("Lectures : 0"));
     QCOMPARE(boxes->boxes().size(), 0);
+}
+
+void TestField::precisionFollowsAResize()
+{
+    startForm();
+    QVERIFY(openLinkAndSweep());
+    QVERIFY(choose("actPrecision"));
+    QTRY_VERIFY(precisionPanel());
+    QVERIFY(readOnce());
+    const auto crossArmAt = [this](QPoint centre) {
+        const QImage image = grabTerrain();
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QPoint end = centre + QPoint(TPrecisionOverlay::CrossArm - 1, dy);
+            if (image.pixel(end) == TPrecisionOverlay::colour().rgb())
+                return true;
+        }
+        return false;
+    };
+    const QPoint before = centreFor(100, 100);
+    QVERIFY(crossArmAt(before));
+
+    // The field grows: the mean is drawn from the new baseline, over the
+    // whole new field, whatever part of the window heard of the resize first.
+    const int wider = terrain()->width() + 100;
+    form->resize(form->width() + 100, form->height());
+    QTRY_COMPARE(terrain()->width(), wider);
+    const QPoint after = centreFor(100, 100);
+    QVERIFY(after.x() > before.x());
+    QCOMPARE(precisionOverlay()->width(), wider - 2);
+    QVERIFY(crossArmAt(after));
+    QVERIFY(!crossArmAt(before));
+}
+
+void TestField::choiceDuringAReadingWaitsForItsEnd_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("log of another format")
+        << "other log" << OtherFormat.arg(QStringLiteral("%1/other.csv")) + QLatin1Char('.');
+    QTest::newRow("log into a folder")
+        << "folder log"
+        << QStringLiteral("Impossible d'ouvrir le fichier des positions %1/folder.csv : %2.");
+    QTest::newRow("trail choice refused")
+        << "trail" << QStringLiteral("Echec à la définition des données pour 'ShowTrail'");
+    QTest::newRow("distance refused")
+        << "distance" << QStringLiteral("Echec à la définition des données pour 'BaselineMm'");
+    QTest::newRow("console recording refused")
+        << "console" << QStringLiteral("Fichier introuvable.");
+}
+
+void TestField::choiceDuringAReadingWaitsForItsEnd()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, message);
+
+    const QString otherLog = m_dir->filePath(QStringLiteral("other.csv"));
+    {
+        QFile other(otherLog);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("a,b\n1,2\n");
+    }
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.csv")));
+    startForm();
+    QVERIFY(openLinkAndSweep());
+    auto *console = child<TqvConsole>(QStringLiteral("qvConsole"));
+
+    // The beacons hold their replies until the choice has been made inside
+    // the reading's wait; the reading then ends on them, well before its
+    // deadline.
+    m_beacons->setFault(beacons::Fault::NoAnswer);
+    form->setReadingDeadlineMs(60000);
+    QVector<bool> boxDuringReading;
+    boxes->setOnNewBox([&] { boxDuringReading.append(form->reading()); });
+    auto *readSingle = child<QAbstractButton>(ReadSingleButton);
+    QVERIFY(idleUntil([readSingle] { return readSingle->isEnabled(); }));
+    bool chosen = false;
+    // Runs in the reading's first pass of the event loop.
+    QTimer::singleShot(0, this, [&] {
+        QVERIFY(form->reading());
+        if (choice == QLatin1String("other log")) {
+            chosen = chooseLogFile(otherLog);
+        } else if (choice == QLatin1String("folder log")) {
+            chosen = chooseLogFile(m_dir->filePath(QStringLiteral("folder.csv")));
+        } else if (choice == QLatin1String("console")) {
+            chosen = !pickFromContextMenu(console->viewport(), QPoint(10, 10),
+                                          QStringLiteral("Enregistrer la console…"))
+                          .isEmpty() &&
+                     answerFileDialog(QStringLiteral("ConsoleFileDialog"),
+                                      m_dir->filePath(QStringLiteral("missing/console.txt")));
+            QCoreApplication::processEvents();
+        } else {
+            // Root's own folder, closed to everyone else; written as an
+            // ordinary user, since root would write through the folder's mode.
+            QVERIFY(QFile::setPermissions(m_home,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            FsUidGuard unprivileged;
+            if (choice == QLatin1String("trail")) {
+                chosen = choose("actShowTrail");
+            } else if (QInputDialog *dialog = openDistanceDialog()) {
+                dialog->setIntValue(2000);
+                dialog->accept();
+                chosen = true;
+            }
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(form->reading());
+        m_beacons->a().sendRaw(QByteArray("\x64\xFF", 2));
+        m_beacons->b().sendRaw(QByteArray("\x64\xFF", 2));
+    });
+    QTest::mouseClick(readSingle, Qt::LeftButton);
+    QVERIFY(!form->reading());
+    QVERIFY(chosen);
+
+    // The reading took its own replies and placed the target.
+    QVERIFY(!console->lines().contains(QStringLiteral("*** timeout***")));
+    QVERIFY(target()->isVisible());
+    QCOMPARE(target()->toolTip().section(QLatin1Char('\n'), 0, 0),
+             FirstReadout.section(QLatin1Char('\n'), 0, 0));
+    // Then the box came, once.
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    QCOMPARE(boxDuringReading, QVector<bool>{false});
+    const ModalCatcher::Box box = boxes->boxes().first();
+    QCOMPARE(box.objectName, QStringLiteral("GeneralErrorBox"));
+    QCOMPARE(box.title, ApplicationTitle);
+    if (choice == QLatin1String("console"))
+        QVERIFY2(box.text.endsWith(message), qPrintable(box.text));
+    else if (choice == QLatin1String("folder log"))
+        QVERIFY2(box.text.startsWith(message.section(QLatin1Char(':'), 0, 0).arg(m_dir->path())),
+                 qPrintable(box.text));
+    else if (message.contains(QLatin1String("%1")))
+        QCOMPARE(box.text, message.arg(m_dir->path()));
+    else
+        QCOMPARE(box.text, message);
 }
 
 void TestField::precisionOfNoisyBeacons()
