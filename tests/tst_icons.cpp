@@ -9,6 +9,31 @@
 #error "ORVELA_ICON_DIR, ORVELA_APP_ID and ORVELA_ICON_SIZES come from tests/CMakeLists.txt"
 #endif
 
+namespace {
+// Qt's raster engine rounds its blending differently with the processor's
+// vector instructions: the same emblem comes out one step apart here and
+// there on another machine. A changed picture differs by far more.
+constexpr int RoundingSteps = 2;
+
+bool sameUpToRounding(const QImage &left, const QImage &right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb a = left.pixel(x, y);
+            const QRgb b = right.pixel(x, y);
+            if (qAbs(qRed(a) - qRed(b)) > RoundingSteps ||
+                qAbs(qGreen(a) - qGreen(b)) > RoundingSteps ||
+                qAbs(qBlue(a) - qBlue(b)) > RoundingSteps ||
+                qAbs(qAlpha(a) - qAlpha(b)) > RoundingSteps)
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 class TestIcons : public QObject
 {
     Q_OBJECT
@@ -36,7 +61,7 @@ void TestIcons::committedIconIsTheEmblem()
     QCOMPARE(committed.size(), QSize(size, size));
     // PNG keeps straight alpha: compare in that format, pixel for pixel.
     const QImage drawn = renderDesktopIcon(size).convertToFormat(QImage::Format_ARGB32);
-    QVERIFY2(committed.convertToFormat(QImage::Format_ARGB32) == drawn,
+    QVERIFY2(sameUpToRounding(committed.convertToFormat(QImage::Format_ARGB32), drawn),
              qPrintable(file + QStringLiteral(" is not what the emblem draws today: run the "
                                               "refresh-icons target (tools/icon/CMakeLists.txt)")));
 }

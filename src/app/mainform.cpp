@@ -6,7 +6,6 @@
 #include "app/devicemenus.h"
 #include "app/errorhold.h"
 #include "app/fieldextras.h"
-#include "app/widgets/emblem.h"
 #include "base/guard.h"
 #include "link/devicechoice.h"
 #include "positioning/TPaintBox.h"
@@ -18,11 +17,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStyleFactory>
-#include <QTranslator>
 
 namespace {
 constexpr int ClientWidth = 652;
@@ -70,30 +66,6 @@ void TMainForm::buildExtras()
     // already, the baseline is worked out once, and the extras follow that.
     connect(pnlTerrain, &TTerrainPanel::resized, this,
             [this] { guard::run([this] { pnlTerrainResize(); }); });
-}
-
-void TMainForm::initialiseApplication(QApplication &app)
-{
-    app.setApplicationName(QStringLiteral("Orvela"));
-    app.setOrganizationName(QStringLiteral("QV"));
-    app.setApplicationDisplayName(QString());
-    // Lets a desktop match the window to its menu entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("fr.qv.orvela"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setWindowIcon(QIcon(beaconEmblem()));
-    // Liberation Sans stands in for the classic 8-point desktop font.
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    QApplication::setFont(font);
-    // The toolkit's own texts (the text fields' menus, the file dialog) in
-    // French like the rest, whatever the user's language; English when the
-    // translations are not installed.
-    auto *toolkitFrench = new QTranslator(&app);
-    if (toolkitFrench->load(QStringLiteral("qtbase_fr"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(toolkitFrench);
-    else
-        delete toolkitFrench;
 }
 
 void TMainForm::startUp()

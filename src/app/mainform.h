@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "app/application.h"
 #include "positioning/fieldgeometry.h"
 
 #include <QMainWindow>
@@ -52,8 +53,8 @@ public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    // Application-wide set-up that comes before the window: title, style.
-    static void initialiseApplication(QApplication &app);
+    // Application-wide set-up that comes before the window (application.h).
+    static void initialiseApplication(QApplication &app) { ::initialiseApplication(app); }
 
     // The creation step (saved-placement check, FormCreate), then the window
     // shown at its saved placement or centred.
