@@ -179,6 +179,9 @@ private Q_SLOTS:
 private:
     QString settingsFile() const { return m_home + QStringLiteral("/QV/Orvela.conf"); }
     void writeSettings(const QByteArray &extra = {});
+    // The settings' folder closed to writes, for its owner and for others:
+    // a write is refused to an ordinary user, and to root under FsUidGuard.
+    void setSettingsWritable(bool writable);
     void startForm();
 
     template <typename T = QWidget>
@@ -256,11 +259,12 @@ void TestField::init()
 void TestField::cleanup()
 {
     QToolTip::hideText();
+    // The window stores its line numbers as it goes.
+    setSettingsWritable(true);
     form.reset();
     delete boxes;
     boxes = nullptr;
     m_dir.reset();
-    QFile::setPermissions(m_home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // QSettings notices a new content by its size and modification time: each
@@ -278,6 +282,20 @@ void TestField::writeSettings(const QByteArray &extra)
     QVERIFY(file.flush());
     QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++m_filesWritten),
                              QFileDevice::FileModificationTime));
+}
+
+void TestField::setSettingsWritable(bool writable)
+{
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto readable = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QString folder = QFileInfo(settingsFile()).absolutePath();
+    if (writable) {
+        QFile::setPermissions(folder, open);
+        QFile::setPermissions(m_home, open);
+        return;
+    }
+    QVERIFY(QFile::setPermissions(m_home, open | readable));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | readable));
 }
 
 void TestField::startForm()
@@ -870,8 +888,7 @@ void TestField::trailChoiceRefusedWrite()
     startForm();
     form->ShowPosition(byte(133), byte(67));
     const QByteArray before = fileBytes(settingsFile());
-    // Root's own folder, closed to everyone else.
-    QVERIFY(QFile::setPermissions(m_home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    setSettingsWritable(false);
     {
         // As an ordinary user: root would write through the folder's mode.
         FsUidGuard unprivileged;
@@ -1218,8 +1235,7 @@ void TestField::distanceRefusedWrite()
     QVERIFY(dialog);
     QCOMPARE(dialog->intValue(), 3000);
     const QByteArray before = fileBytes(settingsFile());
-    // Root's own folder, closed to everyone else.
-    QVERIFY(QFile::setPermissions(m_home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    setSettingsWritable(false);
     {
         // As an ordinary user: root would write through the folder's mode.
         FsUidGuard unprivileged;
@@ -1385,6 +1401,7 @@ void TestField::choiceDuringAReadingWaitsForItsEnd()
     form->setReadingDeadlineMs(60000);
     QVector<bool> boxDuringReading;
     boxes->setOnNewBox([&] { boxDuringReading.append(form->reading()); });
+    const auto forget = qScopeGuard([this] { boxes->setOnNewBox({}); });
     auto *readSingle = child<QAbstractButton>(ReadSingleButton);
     QVERIFY(idleUntil([readSingle] { return readSingle->isEnabled(); }));
     bool chosen = false;
@@ -1403,10 +1420,9 @@ void TestField::choiceDuringAReadingWaitsForItsEnd()
                                       m_dir->filePath(QStringLiteral("missing/console.txt")));
             QCoreApplication::processEvents();
         } else {
-            // Root's own folder, closed to everyone else; written as an
-            // ordinary user, since root would write through the folder's mode.
-            QVERIFY(QFile::setPermissions(m_home,
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            // Written as an ordinary user: root would write through the
+            // folder's mode.
+            setSettingsWritable(false);
             FsUidGuard unprivileged;
             if (choice == QLatin1String("trail")) {
                 chosen = choose("actShowTrail");
