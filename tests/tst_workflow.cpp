@@ -3,10 +3,10 @@
 // real pseudo-terminals: the six commands and their rules, readings once and
 // every two seconds, and what a reading does with odd, late or missing replies.
 #include "app/mainform.h"
+#include "app/widgets/TApdStatusLight.h"
 #include "base/errors.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
-#include "app/widgets/TApdStatusLight.h"
 #include "positioning/TShape.h"
 #include "positioning/triangulation.h"
 #include "support/eventloop.h"
@@ -938,10 +938,25 @@ void TestWorkflow::lateReplyNeverShiftsTheReadings()
     m_beacons->setTarget(SecondTarget);
     const int mark = int(lines().size());
     QVERIFY(press(ReadSingleButton));
-    QCOMPARE(linesSince(mark),
+    const QStringList shown = linesSince(mark);
+    QCOMPARE(shown.mid(0, 6),
              (QStringList{rxLine(Side::A, firstA), rxLine(Side::A, 0xFF), rxLine(Side::B, firstB),
-                          rxLine(Side::B, 0xFF), RequestA, RequestB, rxLine(Side::A, a),
-                          rxLine(Side::B, b), rxLine(Side::A, 0xFF), rxLine(Side::B, 0xFF)}));
+                          rxLine(Side::B, 0xFF), RequestA, RequestB}));
+    // How the two replies interleave depends on when each arrives; each
+    // beacon's own bytes keep their order.
+    const QStringList replies = shown.mid(6);
+    const auto fromBeacon = [&replies](const QString &prefix) {
+        QStringList own;
+        for (const QString &line : replies)
+            if (line.startsWith(prefix))
+                own << line;
+        return own;
+    };
+    QCOMPARE(replies.size(), 4);
+    QCOMPARE(fromBeacon(QStringLiteral("[RxA]")),
+             (QStringList{rxLine(Side::A, a), rxLine(Side::A, 0xFF)}));
+    QCOMPARE(fromBeacon(QStringLiteral("[RxB]")),
+             (QStringList{rxLine(Side::B, b), rxLine(Side::B, 0xFF)}));
     QVERIFY(!target()->isHidden());
     QCOMPARE(targetTopLeft(), expectedTopLeft(a, b));
 }

@@ -145,9 +145,9 @@ bool TApdComPort::ByteReady()
     if (m_port->bytesAvailable() > 0)
         return true;
     // Take what the system already holds without waiting for the event loop;
-    // ask first so that QSerialPort never meets a timeout.
+    // ask first, so that QSerialPort waits only for bytes that are there.
     if (inputWaiting(nativeHandleOf(m_port->handle())))
-        m_port->waitForReadyRead(0);
+        m_port->waitForReadyRead(inputArrivalMs());
     return m_port->isOpen() && m_port->bytesAvailable() > 0;
 }
 

@@ -10,3 +10,8 @@ bool inputWaiting(std::intptr_t handle)
     pollfd line{static_cast<int>(handle), POLLIN, 0};
     return ::poll(&line, 1, 0) == 1 && (line.revents & POLLIN) != 0;
 }
+
+int inputArrivalMs()
+{
+    return 0;
+}

@@ -10,9 +10,10 @@
 // waitForReadyRead(0) first collects the completions the system has already
 // posted, so it never waits; it handles one completion per call, and when
 // none is there it reports a TimeoutError, which TApdComPort ignores. So
-// "yes" here means the bytes are on their way: the caller that must have
-// them now (the reading's look at late bytes before a request) asks
-// QSerialPort again until they show, or lets the event loop bring them.
+// "yes" here means the bytes are on their way, and the caller that must have
+// them now (the reading's look at late bytes before a request) gives
+// waitForReadyRead() inputArrivalMs() to bring them; it returns as soon as
+// they are there.
 #include "link/lineinput.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -32,4 +33,10 @@ bool inputWaiting(std::intptr_t handle)
     if (!ClearCommError(reinterpret_cast<HANDLE>(handle), &errors, &status))
         return false;
     return status.cbInQue > 0;
+}
+
+int inputArrivalMs()
+{
+    constexpr int TwoCompletionsMs = 50;
+    return TwoCompletionsMs;
 }
