@@ -339,6 +339,12 @@ void TestSerialLine::lineClosedToTheOperator()
     // A refusal with nobody else on the device keeps the system's reason.
     TApdComPort port;
     onBeaconA(port);
+    // Closed to everyone, its owner included; root opens through any mode,
+    // so the opening runs as an ordinary user too.
+    const QString device = m_beacons->a().devicePath();
+    const QFileDevice::Permissions before = QFile::permissions(device);
+    QVERIFY(QFile::setPermissions(device, {}));
+    const auto reopen = qScopeGuard([&] { QFile::setPermissions(device, before); });
     const FsUidGuard asOrdinaryUser;
     QCOMPARE(errorOf([&] { port.setOpen(true); }), QString::fromLocal8Bit(std::strerror(EACCES)));
     QVERIFY(!port.Open());
