@@ -20,6 +20,7 @@
 #include "support/menudriver.h"
 #include "support/modalcatcher.h"
 #include "support/openfiles.h"
+#include "support/settingsfolder.h"
 #include "support/testenv.h"
 #include "virtualbeacon.h"
 
@@ -286,16 +287,9 @@ void TestField::writeSettings(const QByteArray &extra)
 
 void TestField::setSettingsWritable(bool writable)
 {
-    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const auto readable = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    const QString folder = QFileInfo(settingsFile()).absolutePath();
-    if (writable) {
-        QFile::setPermissions(folder, open);
-        QFile::setPermissions(m_home, open);
-        return;
-    }
-    QVERIFY(QFile::setPermissions(m_home, open | readable));
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | readable));
+    const bool done =
+        setSettingsFolderWritable(m_home, QFileInfo(settingsFile()).absolutePath(), writable);
+    QVERIFY(done || writable);
 }
 
 void TestField::startForm()

@@ -6,6 +6,7 @@
 #include "settings/restoredsize.h"
 #include "support/fsuid.h"
 #include "support/modalcatcher.h"
+#include "support/settingsfolder.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -126,18 +127,11 @@ QByteArray TestPersistence::fileContent() const
 // new file and renames it over the old one).
 void TestPersistence::setFolderWritable(bool writable)
 {
-    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const auto readable = QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    const QString folder = QFileInfo(m_file).absolutePath();
-    if (writable) {
-        QFile::setPermissions(folder, open);
-        QFile::setPermissions(m_home, open);
-        return;
-    }
-    QVERIFY(QFile::setPermissions(m_home, open | readable));
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | readable));
-    QVERIFY(QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                              QFile::ReadOther));
+    const bool done = setSettingsFolderWritable(m_home, QFileInfo(m_file).absolutePath(), writable);
+    QVERIFY(done || writable);
+    if (!writable)
+        QVERIFY(QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadGroup | QFile::ReadOther));
 }
 
 void TestPersistence::startForm()

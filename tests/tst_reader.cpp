@@ -210,6 +210,17 @@ const QString TxA = QStringLiteral("[TxA] ?");
 const QString TxB = QStringLiteral("[TxB] ?");
 const QString Timeout = QStringLiteral("*** timeout***");
 
+// The text of the serial error a reading raises; empty when none.
+QString errorOfReading(TPositionReader &reader)
+{
+    try {
+        reader.read();
+    } catch (const ESerialError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<quint8>)
@@ -463,12 +474,7 @@ void TestReader::lineFailsDuringTheWait()
     QSignalSpy started(&m->reader, &TPositionReader::readingStarted);
     QSignalSpy ended(&m->reader, &TPositionReader::readingEnded);
 
-    QString raised;
-    try {
-        m->reader.read();
-    } catch (const ESerialError &e) {
-        raised = e.message();
-    }
+    const QString raised = errorOfReading(m->reader);
 
     QCOMPARE(raised, failure);
     QCOMPARE(m->log.lines, log);
@@ -511,12 +517,7 @@ void TestReader::requestFails()
     QSignalSpy started(&m->reader, &TPositionReader::readingStarted);
     QSignalSpy ended(&m->reader, &TPositionReader::readingEnded);
 
-    QString raised;
-    try {
-        m->reader.read();
-    } catch (const ESerialError &e) {
-        raised = e.message();
-    }
+    const QString raised = errorOfReading(m->reader);
 
     QCOMPARE(raised, message);
     QCOMPARE(m->log.lines, log);

@@ -79,16 +79,22 @@ int readOn(HANDLE file, char *data, std::size_t size, std::size_t &got)
     return 0;
 }
 
+// Opens an existing file on disk to read it from its start.
+int openToRead(const std::string &utf8Path, HANDLE &file)
+{
+    std::wstring path;
+    if (!toWide(utf8Path, path))
+        return ERROR_INVALID_NAME;
+    return openDiskFile(path, GENERIC_READ, OPEN_EXISTING, file);
+}
+
 } // namespace
 
 int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std::size_t &got)
 {
     got = 0;
-    std::wstring path;
-    if (!toWide(utf8Path, path))
-        return ERROR_INVALID_NAME;
     HANDLE file;
-    if (const int error = openDiskFile(path, GENERIC_READ, OPEN_EXISTING, file))
+    if (const int error = openToRead(utf8Path, file))
         return error;
     const int error = readOn(file, data, size, got);
     CloseHandle(file);
@@ -98,11 +104,8 @@ int readFileHead(const std::string &utf8Path, char *data, std::size_t size, std:
 int readFileTail(const std::string &utf8Path, char *data, std::size_t size, std::size_t &got)
 {
     got = 0;
-    std::wstring path;
-    if (!toWide(utf8Path, path))
-        return ERROR_INVALID_NAME;
     HANDLE file;
-    if (const int error = openDiskFile(path, GENERIC_READ, OPEN_EXISTING, file))
+    if (const int error = openToRead(utf8Path, file))
         return error;
     int error = 0;
     LARGE_INTEGER length{};
