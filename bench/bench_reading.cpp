@@ -354,23 +354,6 @@ CpuRun measureReadingsBackToBack(SweepingWindow &window, int cpuSeconds)
             double(wallEnd - wallStart) / 1e9, readings, window.timeoutLines() - timeoutsBefore};
 }
 
-// Microseconds that some task has waited for a CPU since boot, from the
-// kernel's pressure counters: a busy machine delays the window's thread and
-// shows in the latency's tail.
-std::optional<qint64> cpuStallMicros()
-{
-    QFile file(QStringLiteral("/proc/pressure/cpu"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    const QByteArray some = file.readLine();
-    const qsizetype at = some.indexOf("total=");
-    if (!some.startsWith("some") || at < 0)
-        return std::nullopt;
-    bool ok = false;
-    const qint64 total = some.mid(at + 6).trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(total) : std::nullopt;
-}
-
 // The machine's own wake-up delay, measured beside the latency run: a thread
 // that sleeps 20 ms at a time and notes how late it wakes. When it wakes late
 // too, a slow tail is the machine's, not the reading's.

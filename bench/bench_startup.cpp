@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// How long the tool takes to show its window, against a bare Qt window of the
-// same size (bare-window, built beside this program), and the tool's resident
-// memory once started.
+// How long the tool takes to map its window, and how much memory it holds once
+// started, each against a bare Qt window of the same size (bare-window, built
+// beside this program) measured in the same run. Targets: the tool's window
+// mapped within 1.2 times the bare window's time, and the tool's resident
+// memory within 5 MiB of the bare window's.
 //
 // Method: both programs run, one at a time and taking turns, as programs of
 // their own on an Xvfb display started here, each with a throw-away
@@ -11,13 +13,20 @@
 // it, are read back every millisecond or so. Qt creates its windows with no
 // background, so until the program paints, the window shows the root's black
 // (Xvfb -br); the first read-back holding a pixel other than black is the
-// first painted frame, since Qt flushes the whole window at once. The time
-// counts from just before the program is started to that read-back, so it
-// holds everything a user waits for: loading, start-up and the first paint;
-// it is late by at most one read-back. Neither program is told anything or
-// changed for the measure. The first run of each warms the caches and is not
-// counted; the figure is the ratio of the medians. VmRSS is read from /proc
-// half a second after the first paint.
+// first painted frame, since Qt flushes the whole window at once. Both times
+// count from just before the program is started: to the map notification
+// (loading and building the window), and to that read-back (the first paint
+// as well, late by at most one read-back). Neither program is told anything
+// or changed for the measure. The first run of each warms the caches and is
+// not counted; a time figure is the ratio of the medians, the memory figure
+// the difference of the medians. VmRSS of each program is read from /proc
+// half a second after its own first paint.
+//
+// On a shared machine the times stretch with the load. To read them by, the
+// benchmark also notes the CPU time of each program's main thread up to its
+// mapped window and the time that thread waited for a CPU
+// (/proc/PID/schedstat, read when the map is seen), and the machine's CPU
+// pressure over the counted runs.
 
 #include "benchsupport.h"
 
@@ -47,7 +56,8 @@
 
 namespace {
 
-constexpr double RatioTarget = 1.5;
+constexpr double MappedRatioTarget = 1.2;
+constexpr double RssGapTargetMiB = 5.0;
 constexpr int StepTimeoutMs = 30000;
 constexpr int RssAfterPaintMs = 500;
 constexpr int MinWindowSide = 100;
@@ -63,7 +73,7 @@ struct Options
 {
     QString tool;
     QString bareWindow;
-    int runs = 9;
+    int runs = 15;
 };
 
 struct StartRun
@@ -71,7 +81,33 @@ struct StartRun
     double mappedMs;
     double paintedMs;
     qint64 rssKb;
+    // The main thread's CPU time up to the mapped window, and its wait for a CPU.
+    double mappedCpuMs;
+    double mappedWaitMs;
 };
+
+struct ThreadTimes
+{
+    double cpuMs = 0;
+    double waitMs = 0;
+};
+
+// The main thread's time on a CPU and waiting for one, from the scheduler's
+// counters (nanoseconds).
+std::optional<ThreadTimes> mainThreadTimes(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    const QList<QByteArray> fields = file.readLine().trimmed().split(' ');
+    bool cpuOk = false;
+    bool waitOk = false;
+    const qint64 cpuNs = fields.value(0).toLongLong(&cpuOk);
+    const qint64 waitNs = fields.value(1).toLongLong(&waitOk);
+    if (!cpuOk || !waitOk)
+        return std::nullopt;
+    return ThreadTimes{double(cpuNs) / 1e6, double(waitNs) / 1e6};
+}
 
 // Reading back a window that went away (or is not viewable yet) fails with
 // an X error; that only means "not painted yet".
@@ -220,6 +256,7 @@ StartRun measureStart(VirtualDisplay &screen, const QString &program)
         window = screen.nextMapped(5);
     }
     const qint64 mapped = monotonicNs();
+    const std::optional<ThreadTimes> mappedTimes = mainThreadTimes(process.processId());
     while (!screen.painted(*window)) {
         if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
             throw BenchFailure(program.toStdString() + " never painted its window");
@@ -236,7 +273,10 @@ StartRun measureStart(VirtualDisplay &screen, const QString &program)
     }
     if (!rss)
         throw BenchFailure("cannot read the resident memory of " + program.toStdString());
-    return {double(mapped - start) / 1e6, double(painted - start) / 1e6, *rss};
+    if (!mappedTimes)
+        throw BenchFailure("cannot read the scheduler's counters of " + program.toStdString());
+    return {double(mapped - start) / 1e6, double(painted - start) / 1e6, *rss, mappedTimes->cpuMs,
+            mappedTimes->waitMs};
 }
 
 double median(std::vector<double> values)
@@ -250,7 +290,8 @@ Options parseOptions(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Time to the first painted window of the tool against a bare Qt window."));
+        QStringLiteral("Time to the mapped window and resident memory of the tool against a "
+                       "bare Qt window."));
     parser.addHelpOption();
     const QCommandLineOption quickOption(QStringLiteral("quick"),
                                          QStringLiteral("Smoke check: 3 runs of each."));
@@ -260,7 +301,7 @@ Options parseOptions(const QCoreApplication &app)
                        "program)."),
         QStringLiteral("PATH"));
     const QCommandLineOption runsOption(QStringLiteral("runs"),
-                                        QStringLiteral("Counted runs of each (default 9)."),
+                                        QStringLiteral("Counted runs of each (default 15)."),
                                         QStringLiteral("N"));
     parser.addOptions({quickOption, toolOption, runsOption});
     parser.process(app);
@@ -281,6 +322,37 @@ Options parseOptions(const QCoreApplication &app)
     return options;
 }
 
+// The medians of one program's counted runs.
+struct StartFigures
+{
+    double mappedMs;
+    double paintedMs;
+    double rssMiB;
+    double mappedCpuMs;
+    double mappedWaitMs;
+    double minMappedMs;
+    double maxMappedMs;
+};
+
+StartFigures medians(const std::vector<StartRun> &runs)
+{
+    std::vector<double> mapped, painted, rss, cpu, wait;
+    for (const StartRun &run : runs) {
+        mapped.push_back(run.mappedMs);
+        painted.push_back(run.paintedMs);
+        rss.push_back(double(run.rssKb) / 1024);
+        cpu.push_back(run.mappedCpuMs);
+        wait.push_back(run.mappedWaitMs);
+    }
+    return {median(mapped),
+            median(painted),
+            median(rss),
+            median(cpu),
+            median(wait),
+            *std::min_element(mapped.begin(), mapped.end()),
+            *std::max_element(mapped.begin(), mapped.end())};
+}
+
 int run(const QCoreApplication &app)
 {
     const Options options = parseOptions(app);
@@ -291,31 +363,62 @@ int run(const QCoreApplication &app)
 
     measureStart(screen, options.bareWindow);
     measureStart(screen, options.tool);
-    std::vector<double> barePainted, toolPainted, bareMapped, toolMapped, bareRss, toolRss;
+    const std::optional<qint64> stallBefore = cpuStallMicros();
+    const qint64 wallBefore = monotonicNs();
+    std::vector<StartRun> bareRuns, toolRuns;
     for (int i = 0; i < options.runs; ++i) {
-        const StartRun bare = measureStart(screen, options.bareWindow);
-        const StartRun tool = measureStart(screen, options.tool);
-        barePainted.push_back(bare.paintedMs);
-        toolPainted.push_back(tool.paintedMs);
-        bareMapped.push_back(bare.mappedMs);
-        toolMapped.push_back(tool.mappedMs);
-        bareRss.push_back(double(bare.rssKb));
-        toolRss.push_back(double(tool.rssKb));
+        bareRuns.push_back(measureStart(screen, options.bareWindow));
+        toolRuns.push_back(measureStart(screen, options.tool));
     }
+    const std::optional<qint64> stallAfter = cpuStallMicros();
+    const double wallMicros = double(monotonicNs() - wallBefore) / 1e3;
 
-    const double ratio = median(toolPainted) / median(barePainted);
-    std::printf("\n%-44s %10s  %s\n", "figure (medians)", "measured", "target");
-    std::printf("%-44s %7.1f ms   (mapped at %.1f ms)\n", "bare Qt window: start -> first paint",
-                median(barePainted), median(bareMapped));
-    std::printf("%-44s %7.1f ms   (mapped at %.1f ms; runs %.1f .. %.1f ms)\n",
-                "orvela: start -> first paint", median(toolPainted), median(toolMapped),
-                *std::min_element(toolPainted.begin(), toolPainted.end()),
-                *std::max_element(toolPainted.begin(), toolPainted.end()));
-    std::printf("%-44s %7.2f x    <= %.1f x  %s\n", "orvela / bare window, first paint", ratio,
-                RatioTarget, verdict(ratio <= RatioTarget));
-    std::printf("%-44s %7.1f MiB  (no target; bare window %.1f MiB)\n",
-                "orvela resident memory (VmRSS) after start", median(toolRss) / 1024,
-                median(bareRss) / 1024);
+    const StartFigures bare = medians(bareRuns);
+    const StartFigures tool = medians(toolRuns);
+    const double mappedRatio = tool.mappedMs / bare.mappedMs;
+    const double rssGap = tool.rssMiB - bare.rssMiB;
+    const bool mappedMet = mappedRatio <= MappedRatioTarget;
+    const bool rssMet = rssGap <= RssGapTargetMiB;
+
+    std::printf("\n%-46s %10s  %s\n", "figure (medians)", "measured", "target");
+    std::printf("%-46s %7.1f ms   (runs %.1f .. %.1f ms)\n",
+                "bare Qt window: start -> window mapped", bare.mappedMs, bare.minMappedMs,
+                bare.maxMappedMs);
+    std::printf("%-46s %7.1f ms   (runs %.1f .. %.1f ms)\n", "orvela: start -> window mapped",
+                tool.mappedMs, tool.minMappedMs, tool.maxMappedMs);
+    std::printf("%-46s %7.2f x    <= %.1f x  %s\n", "orvela / bare window, window mapped",
+                mappedRatio, MappedRatioTarget, verdict(mappedMet));
+    std::printf("%-46s %7.1f MiB\n", "bare Qt window: resident memory (VmRSS)", bare.rssMiB);
+    std::printf("%-46s %7.1f MiB\n", "orvela: resident memory (VmRSS)", tool.rssMiB);
+    std::printf("%-46s %+7.1f MiB  <= %.1f MiB  %s\n", "orvela - bare window, resident memory",
+                rssGap, RssGapTargetMiB, verdict(rssMet));
+
+    std::printf("\nfor reading the times (no target):\n");
+    std::printf("%-46s %7.1f ms   (orvela %.1f ms, %.2f x)\n",
+                "start -> first paint, bare Qt window", bare.paintedMs, tool.paintedMs,
+                tool.paintedMs / bare.paintedMs);
+    std::printf("%-46s %7.1f ms   (orvela %.1f ms, %.2f x)\n",
+                "main thread's CPU up to mapped, bare window", bare.mappedCpuMs, tool.mappedCpuMs,
+                tool.mappedCpuMs / bare.mappedCpuMs);
+    std::printf("%-46s %7.1f ms   (orvela %.1f ms)\n", "main thread waiting for a CPU, bare window",
+                bare.mappedWaitMs, tool.mappedWaitMs);
+    if (stallBefore && stallAfter && wallMicros > 0)
+        std::printf("%-46s %7.0f %%   (some task waiting for a CPU, machine-wide)\n",
+                    "CPU pressure during the counted runs",
+                    100.0 * double(*stallAfter - *stallBefore) / wallMicros);
+
+    if (mappedMet && rssMet)
+        std::printf("\nBoth targets met.\n");
+    else if (!mappedMet && !rssMet)
+        std::printf("\nBoth targets missed: the mapped window and the resident memory.\n");
+    else if (!mappedMet)
+        std::printf("\nMissed: the mapped window (%.2f x, target <= %.1f x); the resident memory "
+                    "is within its target.\n",
+                    mappedRatio, MappedRatioTarget);
+    else
+        std::printf("\nMissed: the resident memory (%+.1f MiB, target <= %.1f MiB); the mapped "
+                    "window is within its target.\n",
+                    rssGap, RssGapTargetMiB);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What every benchmark needs: its failure, its verdicts, the programs it
-// runs, and the resident memory it reports.
+// runs, the resident memory it reports, and the machine's CPU pressure.
 #pragma once
 
 #include <QCoreApplication>
@@ -48,4 +48,20 @@ inline std::optional<qint64> residentKb(const QString &pid = QStringLiteral("sel
         }
     }
     return std::nullopt;
+}
+
+// Microseconds that some task has waited for a CPU since boot, machine-wide,
+// from the kernel's pressure counters: a busy machine stretches the times.
+inline std::optional<qint64> cpuStallMicros()
+{
+    QFile file(QStringLiteral("/proc/pressure/cpu"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    const QByteArray some = file.readLine();
+    const qsizetype at = some.indexOf("total=");
+    if (!some.startsWith("some") || at < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 total = some.mid(at + 6).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(total) : std::nullopt;
 }
