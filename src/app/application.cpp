@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/application.h"
 
-#include "app/widgets/emblem.h"
-
 #include <QApplication>
 #include <QFont>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -18,7 +15,8 @@ void initialiseApplication(QApplication &app)
     // Lets a desktop match the window to its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("fr.qv.orvela"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setWindowIcon(QIcon(beaconEmblem()));
+    // The window icon is the emblem, set when the window first draws it
+    // (TEmblemImage), once the window is on screen.
     // Liberation Sans stands in for the classic 8-point desktop font.
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);

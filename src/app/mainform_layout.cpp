@@ -4,11 +4,12 @@
 
 #include "app/widgets/TApdStatusLight.h"
 #include "app/widgets/TBevel.h"
+#include "app/widgets/TEmblemImage.h"
 #include "app/widgets/TGlyphCheckBox.h"
+#include "app/widgets/TRzGroupBox.h"
 #include "app/widgets/TRzLabel.h"
 #include "app/widgets/TRzStatusBar.h"
 #include "app/widgets/classicparts.h"
-#include "app/widgets/emblem.h"
 #include "console/qvConsole.h"
 #include "positioning/TPaintBox.h"
 #include "positioning/TShape.h"
@@ -118,22 +119,15 @@ void TMainForm::buildControlColumn(QWidget *parent)
     stack->setContentsMargins(ColumnBorder, ColumnBorder, ColumnBorder, ColumnBorder);
     stack->setSpacing(0);
 
-    const QString groupStyle = QStringLiteral(
-        "QGroupBox { border: 1px solid palette(dark); margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 8px; padding: 0px; }");
-
-    auto *communications = new QGroupBox(QStringLiteral(" Communications "), column);
+    auto *communications = new TRzGroupBox(QStringLiteral(" Communications "), column);
     communications->setObjectName(QStringLiteral("RzGroupBox1"));
     communications->setFixedHeight(CommunicationsHeight);
-    communications->setStyleSheet(groupStyle);
     buildCommunicationsGroup(communications);
     stack->addWidget(communications);
 
-    auto *commands = new QGroupBox(QStringLiteral(" Commandes "), column);
+    auto *commands = new TRzGroupBox(QStringLiteral(" Commandes "), column);
     commands->setObjectName(QStringLiteral("RzGroupBox2"));
     commands->setFixedHeight(CommandsHeight);
-    commands->setStyleSheet(groupStyle);
     buildCommandsGroup(commands);
     stack->addWidget(commands);
 
@@ -147,7 +141,9 @@ void TMainForm::buildControlColumn(QWidget *parent)
     consoleColours.setColor(QPalette::Base, clGreen);
     consoleColours.setColor(QPalette::Text, clLime);
     qvConsole->setPalette(consoleColours);
-    QFont mono(QStringLiteral("Liberation Mono"));
+    // The console's own monospaced font at 11 pixels: the same font it set
+    // itself, so that its text is laid out and its face loaded only once.
+    QFont mono = qvConsole->font();
     mono.setPixelSize(11);
     qvConsole->setFont(mono);
     qvConsole->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -157,11 +153,9 @@ void TMainForm::buildControlColumn(QWidget *parent)
     consoleFill->addWidget(qvConsole);
     stack->addWidget(consolePanel, 1);
 
-    auto *image = new QLabel(column);
+    auto *image = new TEmblemImage(column);
     image->setObjectName(QStringLiteral("Image1"));
     image->setFixedHeight(ImageHeight);
-    image->setAlignment(Qt::AlignCenter);
-    image->setPixmap(beaconEmblem());
     stack->addWidget(image);
 }
 
