@@ -4,13 +4,7 @@
 
 #include "base/iocodes.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "base/win32api.h"
 
 #include <algorithm>
 #include <string>

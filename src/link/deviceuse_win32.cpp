@@ -12,10 +12,7 @@
 #include <cstddef>
 #include <string>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "base/win32api.h"
 
 namespace {
 

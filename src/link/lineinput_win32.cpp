@@ -16,13 +16,7 @@
 // they are there.
 #include "link/lineinput.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "base/win32api.h"
 
 bool inputWaiting(std::intptr_t handle)
 {

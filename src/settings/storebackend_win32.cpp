@@ -3,13 +3,7 @@
 // HKEY_CURRENT_USER, each section a subkey of it, each key a value there.
 #include "settings/storebackend.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "base/win32api.h"
 
 #include <cstring>
 #include <string>
