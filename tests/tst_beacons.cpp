@@ -25,6 +25,8 @@ using namespace beacons;
 
 Q_DECLARE_METATYPE(beacons::Side)
 Q_DECLARE_METATYPE(beacons::Fault)
+Q_DECLARE_METATYPE(beacons::TablePose)
+Q_DECLARE_METATYPE(beacons::TableLayout)
 
 namespace {
 
@@ -107,6 +109,16 @@ FieldPoint pointAtAngleFromA(double steps)
     return {0.5 * std::cos(radians), 0.5 * std::sin(radians)};
 }
 
+// The point `distance` away from the beacon standing at `pose` at a true
+// bearing of `steps`, as that beacon counts.
+QPointF pointSeenAt(Side side, const TablePose &pose, double steps, double distance)
+{
+    const double radians = steps / 800.0 * 2 * Pi;
+    const double along = distance * std::cos(radians);
+    return {side == Side::A ? pose.x + along : pose.x - along,
+            pose.y + distance * std::sin(radians)};
+}
+
 } // namespace
 
 class TestBeacons : public QObject
@@ -123,6 +135,10 @@ private Q_SLOTS:
     void burstHoldsEveryByteValue();
     void shiftedAngle_data();
     void shiftedAngle();
+    void angleOnTable_data();
+    void angleOnTable();
+    void nominalTableReadsAsField_data();
+    void nominalTableReadsAsField();
 
     void commands_data();
     void commands();
@@ -139,6 +155,8 @@ private Q_SLOTS:
     void randomFaults();
     void noisyReplies_data();
     void noisyReplies();
+    void repliesOnTable_data();
+    void repliesOnTable();
 
     void program_data();
     void program();
@@ -226,6 +244,74 @@ void TestBeacons::shiftedAngle()
     QFETCH(int, offset);
     QFETCH(int, shifted);
     QCOMPARE(int(beacons::shiftedAngle(quint8(angle), offset)), shifted);
+}
+
+void TestBeacons::angleOnTable_data()
+{
+    QTest::addColumn<Side>("side");
+    QTest::addColumn<TablePose>("pose");
+    QTest::addColumn<QPointF>("target");
+    QTest::addColumn<int>("angle");
+
+    const QPointF fromA(1200, 900);
+    QTest::newRow("A displaced") << Side::A << TablePose{200, -100, 0} << fromA << 100;
+    QTest::newRow("A reads 2.4 more") << Side::A << TablePose{200, -100, 2.4} << fromA << 102;
+    QTest::newRow("A reads 2.6 more") << Side::A << TablePose{200, -100, 2.6} << fromA << 103;
+    QTest::newRow("A reads 3 less") << Side::A << TablePose{200, -100, -3} << fromA << 97;
+    QTest::newRow("B displaced") << Side::B << TablePose{2800, 50, 0} << QPointF(1800, 1050) << 100;
+    // Bearing and offset add up before the one rounding.
+    const TablePose a{10, 20, 0.3};
+    QTest::newRow("A, fractions add up")
+        << Side::A << a << pointSeenAt(Side::A, a, 120.3, 1500) << 121;
+    const TablePose b{3010, -5, 0.4};
+    QTest::newRow("B, fractions add up")
+        << Side::B << b << pointSeenAt(Side::B, b, 120.3, 1500) << 121;
+    const TablePose bLess{3010, -5, -0.7};
+    QTest::newRow("B reads 0.7 less")
+        << Side::B << bLess << pointSeenAt(Side::B, bLess, 120.3, 1500) << 120;
+    const TablePose aMore{0, 0, 20};
+    QTest::newRow("held at the largest angle")
+        << Side::A << aMore << pointSeenAt(Side::A, aMore, 240, 1000) << 254;
+    const TablePose aLess{0, 0, -3};
+    QTest::newRow("held at zero") << Side::A << aLess << pointSeenAt(Side::A, aLess, 2, 1000) << 0;
+    QTest::newRow("behind B's line")
+        << Side::B << TablePose{3000, 100, 0} << QPointF(1500, 50) << 0;
+    QTest::newRow("past B") << Side::B << TablePose{3000, 0, 0} << QPointF(4000, 1000) << 254;
+}
+
+void TestBeacons::angleOnTable()
+{
+    QFETCH(Side, side);
+    QFETCH(TablePose, pose);
+    QFETCH(QPointF, target);
+    QFETCH(int, angle);
+    QCOMPARE(int(angleByteFor(side, pose, target)), angle);
+}
+
+void TestBeacons::nominalTableReadsAsField_data()
+{
+    QTest::addColumn<FieldPoint>("target");
+    QTest::newRow("middle") << Middle;
+    QTest::newRow("below A") << FieldPoint{0, 1};
+    QTest::newRow("below B") << FieldPoint{1, 1};
+    QTest::newRow("quarter") << FieldPoint{0.25, 0.5};
+    QTest::newRow("rounds down") << pointAtAngleFromA(120.4);
+    QTest::newRow("rounds up") << pointAtAngleFromA(120.6);
+    QTest::newRow("off the middle") << FieldPoint{0.2523, 0.4343};
+    QTest::newRow("on the loop") << loopPosition(1234);
+    QTest::newRow("behind A, clamped") << FieldPoint{-1, 0.01};
+    QTest::newRow("behind the line") << FieldPoint{0.5, -0.5};
+}
+
+void TestBeacons::nominalTableReadsAsField()
+{
+    QFETCH(FieldPoint, target);
+    const TableLayout table = nominalTable();
+    QCOMPARE(table.a.x, 0.0);
+    QCOMPARE(table.b.x, 3000.0);
+    for (const Side side : {Side::A, Side::B})
+        QCOMPARE(int(angleByteFor(side, table.pose(side), table.onTable(target))),
+                 int(angleByteFor(side, target)));
 }
 
 void TestBeacons::commands_data()
@@ -475,6 +561,52 @@ void TestBeacons::noisyReplies()
     }
 }
 
+void TestBeacons::repliesOnTable_data()
+{
+    // Unset: no setTable(), the nominal table.
+    QTest::addColumn<bool>("laid");
+    QTest::addColumn<TableLayout>("table");
+    // In millimetres, else in field units.
+    QTest::addColumn<bool>("millimetres");
+    QTest::addColumn<QPointF>("target");
+    QTest::addColumn<int>("angleA");
+    QTest::addColumn<int>("angleB");
+
+    QTest::newRow("displaced and turned") << true << TableLayout{{500, 0, 2.4}, {2500, 0, -3}}
+                                          << true << QPointF(1500, 1000) << 102 << 97;
+    QTest::newRow("millimetres on the nominal table")
+        << false << TableLayout{} << true << QPointF(1000, 1000) << 100 << 59;
+    QTest::newRow("field units of 3000 mm") << true << TableLayout{{0, 0, 2.6}, {3000, 0, -0.6}}
+                                            << false << QPointF(0.5, 0.5) << 103 << 99;
+    // A field unit is Bx - Ax, from the table's corner: 1,1 is 1000,1000.
+    QTest::newRow("field units of 1000 mm")
+        << true << TableLayout{{1000, 0, 0}, {2000, 0, 0}} << false << QPointF(1, 1) << 200 << 100;
+}
+
+void TestBeacons::repliesOnTable()
+{
+    QFETCH(bool, laid);
+    QFETCH(TableLayout, table);
+    QFETCH(bool, millimetres);
+    QFETCH(QPointF, target);
+    QFETCH(int, angleA);
+    QFETCH(int, angleB);
+    if (laid)
+        m_beacons->setTable(table);
+    if (millimetres)
+        m_beacons->setTargetMm(target);
+    else
+        m_beacons->setTarget({target.x(), target.y()});
+
+    Line a(m_beacons->a().devicePath());
+    Line b(m_beacons->b().devicePath());
+    QVERIFY(a.opened() && b.opened());
+    a.send("UUUUU>?");
+    b.send("UUUUU<?");
+    QTRY_COMPARE(a.incoming(), char(angleA) + End);
+    QTRY_COMPARE(b.incoming(), char(angleB) + End);
+}
+
 void TestBeacons::program_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -526,6 +658,43 @@ void TestBeacons::program_data()
         << QStringList{"--noise", "255"} << 2 << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("noise not a number")
         << QStringList{"--noise", "un"} << 2 << QByteArray() << QByteArray() << QByteArray();
+
+    // The target in millimetres fixes it, the loop being the default path.
+    QTest::newRow("beacons on the table")
+        << QStringList{"--beacon-a", "500,0",      "--offset-a", "2.4",         "--beacon-b",
+                       "2500,0",     "--offset-b", "-3",         "--target-mm", "1500,1000"}
+        << 0 << QByteArray("\x66\xFF") << QByteArray("\x61\xFF") << QByteArray();
+    QTest::newRow("target-mm with --path fixed")
+        << QStringList{"--path", "fixed", "--target-mm", "1000,1000"} << 0 << QByteArray("\x64\xFF")
+        << QByteArray("\x3B\xFF") << QByteArray();
+    QTest::newRow("offsets alone: field units of 3000 mm")
+        << QStringList{"--path", "fixed", "--offset-a", "2.6", "--offset-b", "-0.6"} << 0
+        << QByteArray("\x67\xFF") << QByteArray("\x63\xFF") << QByteArray();
+    QTest::newRow("field units of 1000 mm")
+        << QStringList{"--path",     "fixed",  "--beacon-a", "1000,0",
+                       "--beacon-b", "2000,0", "--target",   "1,1"}
+        << 0 << QByteArray("\xC8\xFF") << QByteArray("\x64\xFF") << QByteArray();
+    // The noise scatters the reading the offset gives.
+    QTest::newRow("noise on the table")
+        << QStringList{"--path", "fixed", "--offset-a", "2.4", "--noise", "5", "--seed", "7"} << 0
+        << char(beacons::shiftedAngle(102, AngleNoise(5, 7, 2).next())) + End
+        << noisy(5, 7, 3) + End << QByteArray("seed 7\n");
+    const auto rejected = [](const char *name, const QStringList &options) {
+        QTest::newRow(name) << options << 2 << QByteArray() << QByteArray() << QByteArray();
+    };
+    rejected("beacon A: one number", {"--beacon-a", "1"});
+    rejected("beacon B: three numbers", {"--beacon-b", "1,2,3"});
+    rejected("beacon A: not numbers", {"--beacon-a", "a,b"});
+    rejected("beacon B: not finite", {"--beacon-b", "3000,inf"});
+    rejected("B not further along than A", {"--beacon-a", "3000,0"});
+    rejected("offset not a number", {"--offset-a", "x"});
+    rejected("offset not finite", {"--offset-b", "nan"});
+    rejected("offset with a decimal comma", {"--offset-a", "2,4"});
+    rejected("target-mm: one number", {"--target-mm", "5"});
+    rejected("target-mm not finite", {"--target-mm", "-inf,0"});
+    rejected("target-mm on the loop", {"--path", "loop", "--target-mm", "1,2"});
+    rejected("target-mm and target", {"--target", "0.1,0.2", "--target-mm", "1,2"});
+    rejected("target not finite", {"--path", "fixed", "--target", "nan,1"});
 }
 
 void TestBeacons::program()

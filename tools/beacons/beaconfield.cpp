@@ -2,6 +2,7 @@
 #include "beaconfield.h"
 
 #include "link/protocol.h"
+#include "settings/baselinesetting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +17,39 @@ constexpr double LoopRadiusX = 0.3;
 constexpr double LoopRadiusY = 0.25;
 } // namespace
 
+QPointF TableLayout::onTable(FieldPoint point) const
+{
+    return {point.x * fieldUnitMm(), point.y * fieldUnitMm()};
+}
+
+FieldPoint TableLayout::inField(QPointF pointMm) const
+{
+    return {pointMm.x() / fieldUnitMm(), pointMm.y() / fieldUnitMm()};
+}
+
+TableLayout nominalTable()
+{
+    return {TablePose{0.0, 0.0, 0.0}, TablePose{double(baselinemm::Default), 0.0, 0.0}};
+}
+
+quint8 angleByteFor(Side side, const TablePose &pose, QPointF target)
+{
+    // B counts from -x, so it looks along the edge the other way.
+    const double along = side == Side::A ? target.x() - pose.x : pose.x - target.x();
+    const double radians = std::atan2(target.y() - pose.y, along);
+    const double steps =
+        std::round(radians / (2 * Pi) * protocol::AngleStepsPerTurn + pose.offsetSteps);
+    // A point or pose given as NaN has no bearing, and NaN must not reach the cast.
+    if (std::isnan(steps))
+        return 0;
+    return static_cast<quint8>(std::clamp(steps, 0.0, double(beacons::LargestAngle)));
+}
+
 quint8 angleByteFor(Side side, FieldPoint target)
 {
-    const double along = side == Side::A ? target.x : 1.0 - target.x;
-    const double radians = std::atan2(target.y, along);
-    const double steps = std::round(radians / (2 * Pi) * protocol::AngleStepsPerTurn);
-    return static_cast<quint8>(std::clamp(steps, 0.0, double(beacons::LargestAngle)));
+    // The field is a table one unit long: the same arithmetic, to the bit.
+    const TablePose pose{side == Side::A ? 0.0 : 1.0, 0.0, 0.0};
+    return angleByteFor(side, pose, QPointF(target.x, target.y));
 }
 
 quint8 shiftedAngle(quint8 angle, int offset)

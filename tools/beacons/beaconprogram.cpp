@@ -11,10 +11,12 @@
 #include <QSocketNotifier>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace beacons {
 namespace {
@@ -56,17 +58,27 @@ bool writeConfig(const QString &configDir, VirtualBeaconPair &pair)
     return settings.status() == QSettings::NoError;
 }
 
-std::optional<FieldPoint> parsePoint(const QString &text)
+// A finite number; "inf" and "nan" read as numbers but place nothing.
+std::optional<double> parseNumber(const QString &text)
+{
+    bool ok = false;
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+// "X,Y": two finite numbers.
+std::optional<QPointF> parsePoint(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 2)
         return std::nullopt;
-    bool xOk = false;
-    bool yOk = false;
-    const FieldPoint point{parts[0].trimmed().toDouble(&xOk), parts[1].trimmed().toDouble(&yOk)};
-    if (!xOk || !yOk)
+    const std::optional<double> x = parseNumber(parts[0]);
+    const std::optional<double> y = parseNumber(parts[1]);
+    if (!x || !y)
         return std::nullopt;
-    return point;
+    return QPointF(*x, *y);
 }
 
 char letterOf(Side side)
@@ -100,8 +112,37 @@ int runBeaconProgram(int argc, char **argv)
                                         QStringLiteral("fixed|loop"), QStringLiteral("loop"));
     const QCommandLineOption targetOption(
         QStringLiteral("target"),
-        QStringLiteral("Fixed target in field units, A at 0,0 and B at 1,0 (default 0.5,0.5)."),
+        QStringLiteral("Fixed target in field units, A at 0,0 and B at 1,0 (default 0.5,0.5); "
+                       "on the table, see --beacon-a."),
         QStringLiteral("X,Y"), QStringLiteral("0.5,0.5"));
+    const QCommandLineOption targetMmOption(
+        QStringLiteral("target-mm"),
+        QStringLiteral("Fixed target on the table in millimetres: origin at the table's corner "
+                       "beside beacon A, x along the edge towards B, y into the field. Fixes "
+                       "the target: not with --target nor --path loop."),
+        QStringLiteral("X,Y"));
+    const QCommandLineOption beaconAOption(
+        QStringLiteral("beacon-a"),
+        QStringLiteral("Beacon A's rotation centre on the table in millimetres (default 0,0). "
+                       "With any of --beacon-a, --beacon-b, --offset-a, --offset-b and "
+                       "--target-mm the beacons stand on the table, and --target and the loop "
+                       "are laid on it with a field unit of Bx - Ax millimetres: X,Y in field "
+                       "units is the point X*(Bx - Ax), Y*(Bx - Ax) from the corner."),
+        QStringLiteral("X,Y"));
+    const QCommandLineOption beaconBOption(
+        QStringLiteral("beacon-b"),
+        QStringLiteral("Beacon B's rotation centre on the table in millimetres (default %1,0), "
+                       "further along x than beacon A's.")
+            .arg(nominalTable().b.x),
+        QStringLiteral("X,Y"));
+    const QCommandLineOption offsetAOption(
+        QStringLiteral("offset-a"),
+        QStringLiteral("Steps beacon A reads more than the true bearing, fractions allowed, "
+                       "added before the rounding to a byte (default 0)."),
+        QStringLiteral("STEPS"), QStringLiteral("0"));
+    const QCommandLineOption offsetBOption(QStringLiteral("offset-b"),
+                                           QStringLiteral("The same for beacon B (default 0)."),
+                                           QStringLiteral("STEPS"), QStringLiteral("0"));
     const QCommandLineOption delayOption(
         QStringLiteral("delay"), QStringLiteral("Reply delay in milliseconds."),
         QStringLiteral("MS"), QString::number(DefaultReplyDelayMs));
@@ -136,16 +177,53 @@ int runBeaconProgram(int argc, char **argv)
     const QCommandLineOption burstOption(QStringLiteral("burst"),
                                          QStringLiteral("Bytes in a burst."), QStringLiteral("N"),
                                          QString::number(DefaultBurstCount));
-    parser.addOptions({configOption, pathOption, targetOption, delayOption, faultOption,
+    parser.addOptions({configOption, pathOption, targetOption, targetMmOption, beaconAOption,
+                       beaconBOption, offsetAOption, offsetBOption, delayOption, faultOption,
                        noiseOption, seedOption, faultOnOption, burstOption});
     parser.process(app);
 
     const QString path = parser.value(pathOption);
     if (path != QLatin1String("fixed") && path != QLatin1String("loop"))
         return fail(QStringLiteral("--path takes fixed or loop"));
-    const std::optional<FieldPoint> target = parsePoint(parser.value(targetOption));
+    const std::optional<QPointF> target = parsePoint(parser.value(targetOption));
     if (!target)
-        return fail(QStringLiteral("--target takes X,Y"));
+        return fail(QStringLiteral("--target takes X,Y, two numbers"));
+
+    const bool onTable = parser.isSet(targetMmOption) || parser.isSet(beaconAOption) ||
+                         parser.isSet(beaconBOption) || parser.isSet(offsetAOption) ||
+                         parser.isSet(offsetBOption);
+    TableLayout table = nominalTable();
+    for (const auto &[option, pose] :
+         {std::pair{&beaconAOption, &table.a}, std::pair{&beaconBOption, &table.b}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const std::optional<QPointF> centre = parsePoint(parser.value(*option));
+        if (!centre)
+            return fail(QStringLiteral("--%1 takes X,Y, two numbers of millimetres")
+                            .arg(option->names().constFirst()));
+        pose->x = centre->x();
+        pose->y = centre->y();
+    }
+    if (table.b.x <= table.a.x)
+        return fail(QStringLiteral("beacon B must stand further along x than beacon A"));
+    for (const auto &[option, pose] :
+         {std::pair{&offsetAOption, &table.a}, std::pair{&offsetBOption, &table.b}}) {
+        const std::optional<double> offset = parseNumber(parser.value(*option));
+        if (!offset)
+            return fail(
+                QStringLiteral("--%1 takes a number of steps").arg(option->names().constFirst()));
+        pose->offsetSteps = *offset;
+    }
+    std::optional<QPointF> targetMm;
+    if (parser.isSet(targetMmOption)) {
+        targetMm = parsePoint(parser.value(targetMmOption));
+        if (!targetMm)
+            return fail(QStringLiteral("--target-mm takes X,Y, two numbers of millimetres"));
+        if (parser.isSet(targetOption))
+            return fail(QStringLiteral("--target and --target-mm: one or the other"));
+        if (parser.isSet(pathOption) && path != QLatin1String("fixed"))
+            return fail(QStringLiteral("--target-mm fixes the target: not with --path loop"));
+    }
     bool delayOk = false;
     const int delay = parser.value(delayOption).toInt(&delayOk);
     if (!delayOk || delay < 0)
@@ -183,10 +261,14 @@ int runBeaconProgram(int argc, char **argv)
 
     try {
         VirtualBeaconPair pair;
-        if (path == QLatin1String("loop"))
+        if (onTable)
+            pair.setTable(table);
+        if (targetMm)
+            pair.setTargetMm(*targetMm);
+        else if (path == QLatin1String("loop"))
             pair.setLoopPath();
         else
-            pair.setTarget(*target);
+            pair.setTarget({target->x(), target->y()});
         pair.setReplyDelay(delay);
         pair.setNoise(noise, seed);
         for (const Side side : {Side::A, Side::B}) {

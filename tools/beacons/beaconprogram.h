@@ -10,6 +10,14 @@ namespace beacons {
 //   --config DIR        point lines 7 and 8 at the beacons in DIR/QV/Orvela.conf
 //   --path fixed|loop   target path (default loop)
 //   --target X,Y        fixed target in field units (default 0.5,0.5)
+//   --target-mm X,Y     fixed target on the table in millimetres (implies fixed)
+//   --beacon-a X,Y      beacon A's rotation centre in mm (default 0,0)
+//   --beacon-b X,Y      beacon B's rotation centre in mm (default 3000,0)
+//   --offset-a STEPS    steps A reads more than the true bearing (default 0)
+//   --offset-b STEPS    the same for B
+//                       With any of these five the beacons stand on the table
+//                       (see TableLayout) and a target or loop in field units
+//                       is laid on it by TableLayout::onTable.
 //   --delay MS          reply delay (default 20)
 //   --fault NAME        none, no-answer, no-end, extra-angles, after-end,
 //                       burst, late, close, or random (see FaultSchedule);

@@ -178,20 +178,49 @@ void VirtualBeacon::setTarget(FieldPoint point)
 {
     QMutexLocker lock(&m_mutex);
     m_fixedTarget = point;
+    m_fixedTargetMm.reset();
     m_loop = false;
 }
 
 void VirtualBeacon::setLoopPath()
 {
     QMutexLocker lock(&m_mutex);
+    m_fixedTargetMm.reset();
     m_loop = true;
     m_loopClock.restart();
+}
+
+void VirtualBeacon::setTable(const TableLayout &layout)
+{
+    QMutexLocker lock(&m_mutex);
+    m_table = layout;
+}
+
+void VirtualBeacon::setTargetMm(QPointF pointMm)
+{
+    QMutexLocker lock(&m_mutex);
+    m_fixedTargetMm = pointMm;
+    m_loop = false;
 }
 
 FieldPoint VirtualBeacon::target() const
 {
     QMutexLocker lock(&m_mutex);
+    if (m_fixedTargetMm)
+        return m_table.value_or(nominalTable()).inField(*m_fixedTargetMm);
     return m_loop ? loopPosition(m_loopClock.elapsed()) : m_fixedTarget;
+}
+
+quint8 VirtualBeacon::angleNow() const
+{
+    const FieldPoint inField = m_loop ? loopPosition(m_loopClock.elapsed()) : m_fixedTarget;
+    // Without a table nor a target in millimetres the bytes stay those of the
+    // field, to the bit.
+    if (!m_table && !m_fixedTargetMm)
+        return angleByteFor(m_side, inField);
+    const TableLayout table = m_table.value_or(nominalTable());
+    const QPointF onTable = m_fixedTargetMm ? *m_fixedTargetMm : table.onTable(inField);
+    return angleByteFor(m_side, table.pose(m_side), onTable);
 }
 
 void VirtualBeacon::sendRaw(const QByteArray &bytes)
@@ -359,7 +388,13 @@ void VirtualBeacon::sendDueReplies()
 QByteArray VirtualBeacon::composeReply(const PendingReply &request) const
 {
     const char end = char(protocol::EndMarker);
-    const quint8 angle = shiftedAngle(angleByteFor(m_side, target()), request.angleNoise);
+    quint8 exact = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        exact = angleNow();
+    }
+    // The noise scatters what the beacon reads, pose and offset included.
+    const quint8 angle = shiftedAngle(exact, request.angleNoise);
     const QByteArray seen = request.sweeping ? QByteArray(1, char(angle)) : QByteArray();
     switch (request.fault) {
     case Fault::NoEndMarker:
@@ -445,6 +480,18 @@ void VirtualBeaconPair::setLoopPath()
 {
     m_a->setLoopPath();
     m_b->setLoopPath();
+}
+
+void VirtualBeaconPair::setTable(const TableLayout &layout)
+{
+    m_a->setTable(layout);
+    m_b->setTable(layout);
+}
+
+void VirtualBeaconPair::setTargetMm(QPointF pointMm)
+{
+    m_a->setTargetMm(pointMm);
+    m_b->setTargetMm(pointMm);
 }
 
 void VirtualBeaconPair::setReplyDelay(int ms)

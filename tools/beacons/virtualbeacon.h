@@ -105,7 +105,15 @@ public:
     void setTarget(FieldPoint point);
     // The target follows the slow loop of loopPosition(), from its start now.
     void setLoopPath();
-    // Where the target is now.
+    // The beacon stands on the table at its side's pose in `layout` and
+    // reads as that pose says. Targets and the loop in field units are laid
+    // on the table by layout.onTable().
+    void setTable(const TableLayout &layout);
+    // The target stays at `pointMm` on the table; on the nominal table
+    // unless setTable() said otherwise.
+    void setTargetMm(QPointF pointMm);
+    // Where the target is now, in field units (one on the table given in
+    // field units of that table).
     FieldPoint target() const;
 
     // Writes `bytes` to the line at once, whatever the state.
@@ -155,6 +163,8 @@ private:
     void closeLineHere();
     void reopenLineHere();
     void watchLine();
+    // The exact angle byte for where the target is now; with m_mutex held.
+    quint8 angleNow() const;
 
     const Side m_side;
     PtyPair m_pty;
@@ -185,7 +195,11 @@ private:
     int m_burstCount = DefaultBurstCount;
     int m_replyDelayMs = DefaultReplyDelayMs;
     FieldPoint m_fixedTarget;
+    // Set: the target stands there on the table, whatever m_fixedTarget says.
+    std::optional<QPointF> m_fixedTargetMm;
     bool m_loop = false;
+    // Unset: the beacon reckons in field units, as A at (0, 0) or B at (1, 0).
+    std::optional<TableLayout> m_table;
     QElapsedTimer m_loopClock;
 };
 
@@ -206,6 +220,8 @@ public:
     // The same for both beacons.
     void setTarget(FieldPoint point);
     void setLoopPath();
+    void setTable(const TableLayout &layout);
+    void setTargetMm(QPointF pointMm);
     void setReplyDelay(int ms);
     void setFault(Fault fault);
     // Beacon A takes stream 0 of the seed, beacon B stream 1.
