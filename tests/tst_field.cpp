@@ -735,8 +735,13 @@ void TestField::menuOpensOnTheFieldOnly()
     const QList<QAction *> actions = menu()->actions();
     for (const QAction *item : actions)
         texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(texts, QStringList({ShowTrailText, ClearTrailText, QStringLiteral("-"), StartLogText,
-                                 QStringLiteral("-"), BaselineText, PrecisionText}));
+    QCOMPARE(texts,
+             QStringList({ShowTrailText, ClearTrailText, QStringLiteral("-"), StartLogText,
+                          QStringLiteral("-"), BaselineText, PrecisionText, QStringLiteral("-"),
+                          QStringLiteral("Grille (mm)"), QStringLiteral("Carte de précision"),
+                          QStringLiteral("Oublier l'étalonnage")}));
+    // Nothing to forget before a calibration is made.
+    QVERIFY(!action("actForgetCalibration")->isEnabled());
     QVERIFY(action("actShowTrail")->isCheckable());
     QCOMPARE(action("actShowTrail")->isChecked(), trailShown);
     QVERIFY(!action("actPositionLog")->isCheckable());
@@ -1258,7 +1263,6 @@ void TestField::precisionOfAStillTarget()
     QVERIFY(!precisionOverlay()->isVisible());
 
     QVERIFY(choose("actPrecision"));
-    QCOMPARE(menu()->actions().last(), action("actPrecision"));
     TPrecisionPanel *panel = precisionPanel();
     QVERIFY(panel);
     QTRY_VERIFY(panel->isVisible());

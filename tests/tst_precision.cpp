@@ -24,6 +24,8 @@
 using Readings = std::vector<PrecisionReading>;
 using Millimetres = std::optional<double>;
 
+Q_DECLARE_METATYPE(TCalibration)
+Q_DECLARE_METATYPE(TCalibrationPoint)
 Q_DECLARE_METATYPE(Readings)
 Q_DECLARE_METATYPE(Millimetres)
 
@@ -96,6 +98,9 @@ private Q_SLOTS:
     void copyPutsEveryLineOnTheClipboard();
     void fieldsTakeTheKeyboardOnlyWhenClicked();
     void closingSaysSo();
+    void calibrationLines_data();
+    void calibrationLines();
+    void knownPointsFromThePanel();
 
     // The overlay.
     void overlayDraws_data();
@@ -305,38 +310,47 @@ void TestPrecision::panelLines_data()
 {
     QTest::addColumn<Readings>("readings");
     QTest::addColumn<QStringList>("lines");
+    // The spread the angles' own spread predicts, for beacons 3000 mm apart.
+    QTest::addColumn<QString>("expected");
 
     QTest::newRow("none") << Readings()
                           << QStringList{"Lectures : 0", "Moyenne : —", "Écart type : —",
-                                         "Ellipse à 95 % : —", "Angles : —"};
+                                         "Ellipse à 95 % : —", "Angles : —"}
+                          << "Attendu : —";
     QTest::newRow("one") << Readings{{1500, 1500.04, 100, 100}}
                          << QStringList{"Lectures : 1", "Moyenne : x = 1500,0 mm, y = 1500,0 mm",
-                                        "Écart type : —", "Ellipse à 95 % : —", "Angles : —"};
+                                        "Écart type : —", "Ellipse à 95 % : —", "Angles : —"}
+                         << "Attendu : —";
     // A mean that rounds to zero has no sign; two readings lie on a line,
     // turned anticlockwise here.
-    QTest::newRow("negatives") << Readings{{-20, -0.03, 210, 220}, {-22, 0.01, 211, 220}}
-                               << QStringList{
-                                      "Lectures : 2", "Moyenne : x = -21,0 mm, y = 0,0 mm",
-                                      "Écart type : x = 1,4 mm, y = 0,0 mm",
-                                      "Ellipse à 95 % : 6,9 mm × 0,0 mm, -1°",
-                                      "Angles : A σ = 0,71 pas (0,32°), B σ = 0,00 pas (0,00°)"};
+    QTest::newRow("negatives")
+        << Readings{{-20, -0.03, 210, 220}, {-22, 0.01, 211, 220}}
+        << QStringList{"Lectures : 2", "Moyenne : x = -21,0 mm, y = 0,0 mm",
+                       "Écart type : x = 1,4 mm, y = 0,0 mm",
+                       "Ellipse à 95 % : 6,9 mm × 0,0 mm, -1°",
+                       "Angles : A σ = 0,71 pas (0,32°), B σ = 0,00 pas (0,00°)"}
+        // Bearings that part place nothing to predict around.
+        << "Attendu : —";
     QTest::newRow("line at slope -1")
         << Readings{{1000, 1000, 100, 80}, {1010, 990, 101, 80}, {1020, 980, 102, 81}}
         << QStringList{"Lectures : 3", "Moyenne : x = 1010,0 mm, y = 990,0 mm",
                        "Écart type : x = 10,0 mm, y = 10,0 mm",
                        "Ellipse à 95 % : 69,2 mm × 0,0 mm, -45°",
-                       "Angles : A σ = 1,00 pas (0,45°), B σ = 0,58 pas (0,26°)"};
+                       "Angles : A σ = 1,00 pas (0,45°), B σ = 0,58 pas (0,26°)"}
+        << "Attendu : x = 13,4 mm, y = 11,0 mm";
     QTest::newRow("five") << fiveReadings()
                           << QStringList{"Lectures : 5", "Moyenne : x = 1500,2 mm, y = 1500,0 mm",
                                          "Écart type : x = 3,2 mm, y = 2,9 mm",
                                          "Ellipse à 95 % : 16,0 mm × 13,9 mm, 25°",
-                                         "Angles : A σ = 1,14 pas (0,51°), B σ = 0,71 pas (0,32°)"};
+                                         "Angles : A σ = 1,14 pas (0,51°), B σ = 0,71 pas (0,32°)"}
+                          << "Attendu : x = 13,7 mm, y = 14,1 mm";
 }
 
 void TestPrecision::panelLines()
 {
     QFETCH(Readings, readings);
     QFETCH(QStringList, lines);
+    QFETCH(QString, expected);
 
     QWidget window;
     TPrecisionRun run;
@@ -351,8 +365,12 @@ void TestPrecision::panelLines()
     const char *const names[] = {"lblCount", "lblMean", "lblSd", "lblEllipse", "lblAngles"};
     for (int i = 0; i < 5; ++i)
         QCOMPARE(labelText(panel, names[i]), lines[i]);
+    QCOMPARE(labelText(panel, "lblExpected"), expected);
     QVERIFY(panel.findChild<QLabel *>(QStringLiteral("lblBias"))->isHidden());
-    QCOMPARE(panel.panelText(), lines.join(QLatin1Char('\n')));
+    QStringList all = lines;
+    all.insert(3, expected);
+    all << QStringLiteral("Points d'étalonnage : 0");
+    QCOMPARE(panel.panelText(), all.join(QLatin1Char('\n')));
 }
 
 void TestPrecision::biasOnlyWithBothFieldsAndReadings()
@@ -375,7 +393,7 @@ void TestPrecision::biasOnlyWithBothFieldsAndReadings()
     QTest::keyClicks(edTrueY, QStringLiteral("1495"));
     QCOMPARE(panel.truePositionMm(), QPointF(1502.5, 1495));
     QVERIFY(lblBias->isHidden());
-    QVERIFY(panel.panelText().endsWith(QStringLiteral("Angles : —\n") + position));
+    QVERIFY(panel.panelText().contains(QStringLiteral("Angles : —\n") + position));
     // Each keystroke is an edit.
     QCOMPARE(changed.size(), 10);
 
@@ -383,7 +401,7 @@ void TestPrecision::biasOnlyWithBothFieldsAndReadings()
         run.addReading(r);
     QVERIFY(!lblBias->isHidden());
     QCOMPARE(lblBias->text(), bias);
-    QVERIFY(panel.panelText().endsWith(position + QLatin1Char('\n') + bias));
+    QVERIFY(panel.panelText().contains(position + QLatin1Char('\n') + bias));
 
     // Letters are refused; a dot does as well as a comma.
     edTrueY->clear();
@@ -448,17 +466,107 @@ void TestPrecision::copyPutsEveryLineOnTheClipboard()
              QStringLiteral("Lectures : 5\n"
                             "Moyenne : x = 1500,2 mm, y = 1500,0 mm\n"
                             "Écart type : x = 3,2 mm, y = 2,9 mm\n"
+                            "Attendu : x = 13,7 mm, y = 14,1 mm\n"
                             "Ellipse à 95 % : 16,0 mm × 13,9 mm, 25°\n"
                             "Angles : A σ = 1,14 pas (0,51°), B σ = 0,71 pas (0,32°)\n"
                             "Position réelle : x = 1502,5 mm, y = 1495,0 mm\n"
-                            "Biais : 5,5 mm — erreur quadratique : 6,7 mm"));
+                            "Biais : 5,5 mm — erreur quadratique : 6,7 mm\n"
+                            "Points d'étalonnage : 0"));
 
     // Without readings, the lines wait for them.
     QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("btnRestart")), Qt::LeftButton);
     QTest::mouseClick(panel.findChild<QPushButton *>(QStringLiteral("btnCopy")), Qt::LeftButton);
     QCOMPARE(clipboard->text(), QStringLiteral("Lectures : 0\nMoyenne : —\nÉcart type : —\n"
+                                               "Attendu : —\n"
                                                "Ellipse à 95 % : —\nAngles : —\n"
-                                               "Position réelle : x = 1502,5 mm, y = 1495,0 mm"));
+                                               "Position réelle : x = 1502,5 mm, y = 1495,0 mm\n"
+                                               "Points d'étalonnage : 0"));
+}
+
+void TestPrecision::calibrationLines_data()
+{
+    QTest::addColumn<TCalibration>("calibration");
+    QTest::addColumn<QStringList>("lines");
+
+    TCalibration displaced{{{-41.2, -38.4, 2.4213}, {3041.5, -39.6, -3.004}}, 0.0912, 5};
+    QTest::newRow("displaced and turned")
+        << displaced
+        << QStringList{"Balise A : x = −41 mm, y = −38 mm, décalage +2,42 pas",
+                       "Balise B : x = 3042 mm, y = −40 mm, décalage −3,00 pas",
+                       "Résidu : 0,09 pas"};
+    // An offset that rounds to nothing takes no sign, nor does a zero position.
+    TCalibration nominal{{{0.3, -0.2, 0.004}, {3000, 0, -0.001}}, 0.0, 1};
+    QTest::newRow("nominal") << nominal
+                             << QStringList{"Balise A : x = 0 mm, y = 0 mm, décalage 0,00 pas",
+                                            "Balise B : x = 3000 mm, y = 0 mm, décalage 0,00 pas",
+                                            "Résidu : 0,00 pas"};
+}
+
+void TestPrecision::calibrationLines()
+{
+    QFETCH(TCalibration, calibration);
+    QFETCH(QStringList, lines);
+    QCOMPARE(::calibrationLines(calibration), lines);
+
+    QWidget window;
+    TPrecisionRun run;
+    TPrecisionPanel panel(run, &window);
+    for (const char *name : {"lblBeaconA", "lblBeaconB", "lblResidual"})
+        QVERIFY(panel.findChild<QLabel *>(QString::fromLatin1(name))->isHidden());
+    panel.setCalibration(calibration);
+    QCOMPARE(labelText(panel, "lblBeaconA"), lines[0]);
+    QCOMPARE(labelText(panel, "lblBeaconB"), lines[1]);
+    QCOMPARE(labelText(panel, "lblResidual"), lines[2]);
+    QVERIFY(panel.panelText().endsWith(lines.join(QLatin1Char('\n'))));
+    panel.setCalibration(std::nullopt);
+    QVERIFY(panel.findChild<QLabel *>(QStringLiteral("lblResidual"))->isHidden());
+    QVERIFY(!panel.panelText().contains(QStringLiteral("Balise")));
+}
+
+void TestPrecision::knownPointsFromThePanel()
+{
+    QWidget window;
+    TPrecisionRun run;
+    TPrecisionPanel panel(run, &window);
+    auto *add = panel.findChild<QPushButton *>(QStringLiteral("btnAddPoint"));
+    auto *calibrate = panel.findChild<QPushButton *>(QStringLiteral("btnCalibrate"));
+    auto *edTrueX = panel.findChild<QLineEdit *>(QStringLiteral("edTrueX"));
+    auto *edTrueY = panel.findChild<QLineEdit *>(QStringLiteral("edTrueY"));
+    QSignalSpy added(&panel, &TPrecisionPanel::pointAdded);
+    QSignalSpy calibrating(&panel, &TPrecisionPanel::calibrateRequested);
+    QCOMPARE(labelText(panel, "lblPoints"), QStringLiteral("Points d'étalonnage : 0"));
+    QVERIFY(!add->isEnabled());
+    QVERIFY(!calibrate->isEnabled());
+
+    // A reading alone, or a position alone, is no point.
+    for (const PrecisionReading &r : fiveReadings())
+        run.addReading(r);
+    QVERIFY(!add->isEnabled());
+    edTrueX->setText(QStringLiteral("760"));
+    QVERIFY(!add->isEnabled());
+    // A click on the field fills the position, to the millimetre.
+    panel.setTruePosition(QPointF(757.4, 1302.6));
+    QCOMPARE(edTrueX->text(), QStringLiteral("757"));
+    QCOMPARE(edTrueY->text(), QStringLiteral("1303"));
+    QVERIFY(add->isEnabled());
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(added.size(), 1);
+    const auto point = added.front().front().value<TCalibrationPoint>();
+    // The run's mean angles, not its last reading's.
+    QCOMPARE(point.stepsA, 132.6);
+    QCOMPARE(point.stepsB, 67.0);
+    QCOMPARE(point.trueMm, QPointF(757, 1303));
+    // The next point starts from scratch.
+    QCOMPARE(run.summary().count, 0);
+    QVERIFY(edTrueX->text().isEmpty() && edTrueY->text().isEmpty());
+    QVERIFY(!add->isEnabled());
+
+    panel.setPointCount(1);
+    QCOMPARE(labelText(panel, "lblPoints"), QStringLiteral("Points d'étalonnage : 1"));
+    QVERIFY(calibrate->isEnabled());
+    QTest::mouseClick(calibrate, Qt::LeftButton);
+    QCOMPARE(calibrating.size(), 1);
 }
 
 void TestPrecision::fieldsTakeTheKeyboardOnlyWhenClicked()

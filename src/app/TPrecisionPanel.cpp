@@ -14,10 +14,14 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 const QString Title = QStringLiteral("Précision");
 const QString RestartText = QStringLiteral("Recommencer");
 const QString CopyText = QStringLiteral("Copier");
+const QString AddPointText = QStringLiteral("Ajouter le point");
+const QString CalibrateText = QStringLiteral("Étalonner");
 // Up to ten kilometres, to the micrometre; the sign for a target left of
 // beacon A or behind the baseline.
 const QString MillimetrePattern = QStringLiteral("-?[0-9]{0,7}([.,][0-9]{0,3})?");
@@ -53,11 +57,18 @@ TPrecisionPanel::TPrecisionPanel(TPrecisionRun &run, QWidget *parent)
     lblCount = makeLine(this, "lblCount");
     lblMean = makeLine(this, "lblMean");
     lblSd = makeLine(this, "lblSd");
+    lblExpected = makeLine(this, "lblExpected");
     lblEllipse = makeLine(this, "lblEllipse");
     lblAngles = makeLine(this, "lblAngles");
     edTrueX = makeMillimetreField("edTrueX");
     edTrueY = makeMillimetreField("edTrueY");
     lblBias = makeLine(this, "lblBias");
+    btnAddPoint = makeButton(this, "btnAddPoint", AddPointText);
+    lblPoints = makeLine(this, "lblPoints");
+    btnCalibrate = makeButton(this, "btnCalibrate", CalibrateText);
+    lblBeaconA = makeLine(this, "lblBeaconA");
+    lblBeaconB = makeLine(this, "lblBeaconB");
+    lblResidual = makeLine(this, "lblResidual");
     btnRestart = makeButton(this, "btnRestart", RestartText);
     btnCopy = makeButton(this, "btnCopy", CopyText);
 
@@ -68,6 +79,12 @@ TPrecisionPanel::TPrecisionPanel(TPrecisionRun &run, QWidget *parent)
     truePosition->addWidget(edTrueY);
     truePosition->addWidget(new QLabel(QStringLiteral("mm"), this));
     truePosition->addStretch();
+    truePosition->addWidget(btnAddPoint);
+
+    auto *calibration = new QHBoxLayout;
+    calibration->addWidget(lblPoints);
+    calibration->addStretch();
+    calibration->addWidget(btnCalibrate);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -75,10 +92,13 @@ TPrecisionPanel::TPrecisionPanel(TPrecisionRun &run, QWidget *parent)
     buttons->addWidget(btnCopy);
 
     auto *lines = new QVBoxLayout(this);
-    for (QWidget *line : {lblCount, lblMean, lblSd, lblEllipse, lblAngles})
+    for (QWidget *line : {lblCount, lblMean, lblSd, lblExpected, lblEllipse, lblAngles})
         lines->addWidget(line);
     lines->addLayout(truePosition);
     lines->addWidget(lblBias);
+    lines->addLayout(calibration);
+    for (QWidget *line : {lblBeaconA, lblBeaconB, lblResidual})
+        lines->addWidget(line);
     lines->addLayout(buttons);
 
     // Restarting forgets the readings; the true position stays, for the next
@@ -91,6 +111,10 @@ TPrecisionPanel::TPrecisionPanel(TPrecisionRun &run, QWidget *parent)
             emit changed();
         });
     });
+    connect(btnAddPoint, &QPushButton::clicked, this,
+            [this] { guard::run([this] { addPoint(); }); });
+    connect(btnCalibrate, &QPushButton::clicked, this,
+            [this] { guard::run([this] { emit calibrateRequested(); }); });
     connect(btnCopy, &QPushButton::clicked, this,
             [this] { guard::run([this] { QGuiApplication::clipboard()->setText(panelText()); }); });
     for (QLineEdit *field : {edTrueX, edTrueY}) {
@@ -133,14 +157,68 @@ std::optional<BiasRms> TPrecisionPanel::bias() const
     return biasAndRms(m_run.readings(), *truePoint);
 }
 
+QString TPrecisionPanel::expectedLine() const
+{
+    return expectedSpreadLine(expectedSpread(m_run.summary(), m_poses));
+}
+
+QStringList TPrecisionPanel::calibrationText() const
+{
+    QStringList lines{calibrationPointsLine(m_pointCount)};
+    if (m_calibration)
+        lines << calibrationLines(*m_calibration);
+    return lines;
+}
+
 QString TPrecisionPanel::panelText() const
 {
     QStringList lines = precisionLines(m_run.summary());
+    // Under the measured spread, as the panel shows it.
+    lines.insert(3, expectedLine());
     if (const std::optional<QPointF> truePoint = truePositionMm())
         lines << truePositionLine(*truePoint);
     if (const std::optional<BiasRms> off = bias())
         lines << biasLine(*off);
+    lines << calibrationText();
     return lines.join(QLatin1Char('\n'));
+}
+
+void TPrecisionPanel::setPoses(const TTablePoses &poses)
+{
+    m_poses = poses;
+    refresh();
+}
+
+void TPrecisionPanel::setCalibration(const std::optional<TCalibration> &calibration)
+{
+    m_calibration = calibration;
+    refresh();
+}
+
+void TPrecisionPanel::setPointCount(int count)
+{
+    m_pointCount = count;
+    refresh();
+}
+
+void TPrecisionPanel::setTruePosition(QPointF mm)
+{
+    // Whole millimetres: a click is no finer than a pixel, a few of them.
+    edTrueX->setText(QString::number(std::lround(mm.x())));
+    edTrueY->setText(QString::number(std::lround(mm.y())));
+}
+
+void TPrecisionPanel::addPoint()
+{
+    const PrecisionSummary &summary = m_run.summary();
+    const std::optional<QPointF> truePoint = truePositionMm();
+    if (!truePoint || !summary.meanStepsA || !summary.meanStepsB)
+        return;
+    emit pointAdded({*summary.meanStepsA, *summary.meanStepsB, *truePoint});
+    // The next point is measured from scratch, somewhere else.
+    edTrueX->clear();
+    edTrueY->clear();
+    m_run.restart();
 }
 
 void TPrecisionPanel::refresh()
@@ -149,9 +227,20 @@ void TPrecisionPanel::refresh()
     QLabel *const labels[] = {lblCount, lblMean, lblSd, lblEllipse, lblAngles};
     for (int i = 0; i < lines.size(); ++i)
         labels[i]->setText(lines[i]);
+    lblExpected->setText(expectedLine());
     const std::optional<BiasRms> off = bias();
     lblBias->setText(off ? biasLine(*off) : QString());
     lblBias->setVisible(off.has_value());
+
+    btnAddPoint->setEnabled(m_run.summary().count > 0 && truePositionMm().has_value());
+    btnCalibrate->setEnabled(m_pointCount > 0);
+    const QStringList calibration = calibrationText();
+    lblPoints->setText(calibration.front());
+    QLabel *const fitted[] = {lblBeaconA, lblBeaconB, lblResidual};
+    for (int i = 0; i < 3; ++i) {
+        fitted[i]->setText(m_calibration ? calibration[i + 1] : QString());
+        fitted[i]->setVisible(m_calibration.has_value());
+    }
 }
 
 void TPrecisionPanel::closeEvent(QCloseEvent *event)

@@ -12,6 +12,9 @@ class QMenu;
 class QWidget;
 class TBaselineChoice;
 class TErrorHold;
+class TGridView;
+class TPrecisionMapView;
+class TTableCalibration;
 class TPositionLogItem;
 class TPrecisionView;
 class TRzRegIniFile;
@@ -21,9 +24,10 @@ class TTrailView;
 
 // The field's extras, out of sight until the operator asks for them: the
 // target's position and angles in its marker's tooltip, and from the field's
-// context menu the trail, the position log, the distance between the beacons
-// and the precision measurement. Each display step comes here after the
-// marker has been placed or hidden.
+// context menu the trail, the position log, the distance between the beacons,
+// the precision measurement and calibration, the millimetre grid and the
+// precision map. Each display step comes here after the marker has been
+// placed or hidden.
 class TFieldExtras : public QObject
 {
     Q_OBJECT
@@ -36,7 +40,10 @@ public:
     void load(const TFieldGeometry &geometry);
     // After every resize of the field.
     void setGeometry(const TFieldGeometry &geometry);
-    // The display step: `placed` holds Rx, Ry when the target was placed.
+    // Where a calibration in force puts the target, in pixels from beacon A's
+    // centre; nothing without one, or where its bearings do not meet.
+    std::optional<QPoint> calibratedPlacement(quint8 angleA, quint8 angleB);
+    // The display step: `placed` holds where the target was placed.
     // The position log comes last; its failure raises with everything else
     // on screen already done.
     void shown(std::optional<quint8> angleA, std::optional<quint8> angleB,
@@ -44,15 +51,22 @@ public:
 
 private:
     void showReadout();
+    // The field's scale or the beacons' poses changed.
+    void followTable();
+    void followFrame();
+    double pixelsPerMm();
 
     TShape &m_target;
     TTrailView *m_trail;
     TPositionLogItem *m_log;
     TBaselineChoice *m_baseline;
+    TTableCalibration *m_calibration;
     TPrecisionView *m_precision;
+    TGridView *m_grid;
+    TPrecisionMapView *m_map;
     QMenu *m_menu;
     TFieldGeometry m_geometry;
-    // Rx, Ry and the angle bytes of the target's last placement.
+    // Where the marker stood and the angle bytes of the target's last placement.
     struct Placement
     {
         QPoint at;

@@ -76,15 +76,18 @@ void TMainForm::ShowPosition(std::optional<quint8> angleA, std::optional<quint8>
     }
     // Raises before anything on screen changes.
     const TTriangulation at = triangulate(*angleA, *angleB, FBaseline);
+    // A calibration in force moves the target to where it places it.
+    const QPoint placed =
+        FieldExtras->calibratedPlacement(*angleA, *angleB).value_or(QPoint(at.Rx, at.Ry));
 
-    shTarget->setLeft(saturatedInt32(qint64(at.Rx) + FOriginX - shTarget->Width() / 2));
-    shTarget->setTop(saturatedInt32(qint64(at.Ry) + FOriginY - shTarget->Height() / 2));
+    shTarget->setLeft(saturatedInt32(qint64(placed.x()) + FOriginX - shTarget->Width() / 2));
+    shTarget->setTop(saturatedInt32(qint64(placed.y()) + FOriginY - shTarget->Height() / 2));
     shTarget->setVisible(true);
     PaintBox->clearLines();
     pnlTerrain->repaint();
     DrawBearingLine(shBeaconA, shTarget);
     DrawBearingLine(shBeaconB, shTarget);
-    FieldExtras->shown(angleA, angleB, QPoint(at.Rx, at.Ry));
+    FieldExtras->shown(angleA, angleB, placed);
 }
 
 void TMainForm::DrawBearingLine(TShape *from, TShape *to)

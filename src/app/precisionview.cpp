@@ -4,6 +4,7 @@
 #include "app/TPrecisionPanel.h"
 #include "app/baselinechoice.h"
 #include "app/errorhold.h"
+#include "app/tablecalibration.h"
 #include "positioning/TPrecisionOverlay.h"
 #include "positioning/TShape.h"
 #include "positioning/TTerrainPanel.h"
@@ -19,9 +20,10 @@ constexpr int PanelGap = 8;
 } // namespace
 
 TPrecisionView::TPrecisionView(TTerrainPanel &terrain, TShape &target, TBaselineChoice &baseline,
-                               TErrorHold &errors, QWidget &window, QObject *parent)
-    : QObject(parent), m_baseline(baseline), m_errors(errors), m_window(window),
-      m_run(new TPrecisionRun(this)), m_overlay(new TPrecisionOverlay(&terrain)),
+                               TTableCalibration &calibration, TErrorHold &errors, QWidget &window,
+                               QObject *parent)
+    : QObject(parent), m_baseline(baseline), m_calibration(calibration), m_errors(errors),
+      m_window(window), m_run(new TPrecisionRun(this)), m_overlay(new TPrecisionOverlay(&terrain)),
       m_action(new QAction(PrecisionText, this))
 {
     // Over the trail, under the target marker.
@@ -34,6 +36,14 @@ TPrecisionView::TPrecisionView(TTerrainPanel &terrain, TShape &target, TBaseline
     connect(m_action, &QAction::triggered, this, [this] { m_errors.run([this] { open(); }); });
     connect(m_run, &TPrecisionRun::changed, this,
             [this] { guard::run([this] { showOnField(); }); });
+    connect(&m_calibration, &TTableCalibration::changed, this,
+            [this] { guard::run([this] { followCalibration(); }); });
+    connect(&m_calibration, &TTableCalibration::pointsChanged, this, [this] {
+        guard::run([this] {
+            if (m_panel)
+                m_panel->setPointCount(int(m_calibration.points().size()));
+        });
+    });
 }
 
 void TPrecisionView::open()
@@ -48,6 +58,11 @@ void TPrecisionView::open()
     m_panel = panel;
     connect(panel, &TPrecisionPanel::changed, this,
             [this] { guard::run([this] { showOnField(); }); });
+    connect(panel, &TPrecisionPanel::pointAdded, this, [this](const TCalibrationPoint &point) {
+        m_errors.run([&] { m_calibration.addPoint(point); });
+    });
+    connect(panel, &TPrecisionPanel::calibrateRequested, this,
+            [this] { m_errors.run([this] { m_calibration.calibrate(); }); });
     connect(panel, &TPrecisionPanel::closed, this, [this, panel] {
         guard::run([this, panel] {
             panel->deleteLater();
@@ -58,6 +73,10 @@ void TPrecisionView::open()
 
     // Beside the window's right edge when the screen has room, so that the
     // field stays in sight; otherwise where the window system puts it.
+    panel->setPoses(m_calibration.poses());
+    panel->setCalibration(m_calibration.calibration());
+    panel->setPointCount(int(m_calibration.points().size()));
+
     panel->adjustSize();
     const QRect frame = m_window.frameGeometry();
     const QPoint beside(frame.right() + 1 + PanelGap, frame.top());
@@ -90,10 +109,21 @@ void TPrecisionView::setGeometry(const TFieldGeometry &geometry)
         showOnField();
 }
 
-void TPrecisionView::rescale(int oldMm, int newMm)
+void TPrecisionView::followCalibration()
 {
-    if (m_panel && oldMm != newMm)
-        m_run->rescale(double(newMm) / double(oldMm));
+    if (!m_panel)
+        return;
+    m_panel->setPoses(m_calibration.poses());
+    m_panel->setCalibration(m_calibration.calibration());
+    // The angles stay; where they place the target moves.
+    m_run->reposition(
+        [this](quint8 angleA, quint8 angleB) { return m_calibration.positionMm(angleA, angleB); });
+}
+
+void TPrecisionView::fillTruePosition(QPointF mm)
+{
+    if (m_panel)
+        m_panel->setTruePosition(mm);
 }
 
 void TPrecisionView::showOnField()

@@ -15,19 +15,21 @@ class TPrecisionOverlay;
 class TPrecisionPanel;
 class TPrecisionRun;
 class TShape;
+class TTableCalibration;
 class TTerrainPanel;
 
 // The beacons' precision, measured from the field's menu: a tool window
 // gathers every reading that places the target until the operator closes
 // it, and the field shows the readings' mean and 95 % ellipse under the
-// marker.
+// marker. The same window gathers known points and calibrates the beacons.
 class TPrecisionView : public QObject
 {
     Q_OBJECT
 
 public:
     TPrecisionView(TTerrainPanel &terrain, TShape &target, TBaselineChoice &baseline,
-                   TErrorHold &errors, QWidget &window, QObject *parent = nullptr);
+                   TTableCalibration &calibration, TErrorHold &errors, QWidget &window,
+                   QObject *parent = nullptr);
 
     QAction *action() const { return m_action; }
 
@@ -35,15 +37,20 @@ public:
     void add(quint8 angleA, quint8 angleB, QPointF millimetres);
     // The field's pixels changed: the mean and ellipse follow.
     void setGeometry(const TFieldGeometry &geometry);
-    // The distance changed from `oldMm`: the run's positions scale with it.
-    void rescale(int oldMm, int newMm);
+    // The field's scale changed with the distance: the mean and ellipse follow.
+    void showOnField();
+    // The run of the open window, empty while none is open.
+    const TPrecisionRun &run() const { return *m_run; }
+    // A point of the field the operator clicked, while the window is open.
+    void fillTruePosition(QPointF mm);
 
 private:
     void open();
     void end();
-    void showOnField();
+    void followCalibration();
 
     TBaselineChoice &m_baseline;
+    TTableCalibration &m_calibration;
     TErrorHold &m_errors;
     QWidget &m_window;
     TPrecisionRun *m_run;

@@ -63,13 +63,19 @@ PrecisionSummary summarise(const std::vector<PrecisionReading> &readings)
     // since readings a few metres out vary by millimetres.
     double sumX = 0.0;
     double sumY = 0.0;
+    double sumA = 0.0;
+    double sumB = 0.0;
     for (const PrecisionReading &r : readings) {
         sumX += r.xMm;
         sumY += r.yMm;
+        sumA += r.angleA;
+        sumB += r.angleB;
     }
     const double n = double(readings.size());
     const QPointF mean(sumX / n, sumY / n);
     summary.meanMm = mean;
+    summary.meanStepsA = sumA / n;
+    summary.meanStepsB = sumB / n;
     if (readings.size() < 2)
         return summary;
 

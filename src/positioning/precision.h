@@ -36,7 +36,9 @@ struct PrecisionEllipse
 struct PrecisionSummary
 {
     int count = 0;
-    std::optional<QPointF> meanMm;           // from one reading on
+    std::optional<QPointF> meanMm;    // from one reading on
+    std::optional<double> meanStepsA; // mean of the angle bytes, from one on
+    std::optional<double> meanStepsB;
     std::optional<QPointF> sdMm;             // sample standard deviation (n - 1), from two on
     std::optional<PrecisionEllipse> ellipse; // from two readings on
     std::optional<double> sdStepsA;          // sample sd of the angle bytes, from two on

@@ -16,12 +16,16 @@ void TPrecisionRun::restart()
     summariseAgain();
 }
 
-void TPrecisionRun::rescale(double factor)
+void TPrecisionRun::reposition(
+    const std::function<std::optional<QPointF>(quint8, quint8)> &positionMm)
 {
-    for (PrecisionReading &reading : m_readings) {
-        reading.xMm *= factor;
-        reading.yMm *= factor;
+    std::vector<PrecisionReading> kept;
+    kept.reserve(m_readings.size());
+    for (const PrecisionReading &reading : m_readings) {
+        if (const std::optional<QPointF> at = positionMm(reading.angleA, reading.angleB))
+            kept.push_back({at->x(), at->y(), reading.angleA, reading.angleB});
     }
+    m_readings = std::move(kept);
     summariseAgain();
 }
 

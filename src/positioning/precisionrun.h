@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 // One precision measurement: the readings gathered since it began or was
@@ -18,9 +20,10 @@ public:
 
     void addReading(const PrecisionReading &reading);
     void restart();
-    // The distance between the beacons changed: every position of the run
-    // scales with it, the angles stay.
-    void rescale(double factor);
+    // The distance between the beacons or their calibration changed: every
+    // position of the run is worked out again from its angles; a reading
+    // that no longer places the target leaves the run.
+    void reposition(const std::function<std::optional<QPointF>(quint8, quint8)> &positionMm);
 
     const std::vector<PrecisionReading> &readings() const { return m_readings; }
     const PrecisionSummary &summary() const { return m_summary; }

@@ -38,6 +38,18 @@ QString directionText(double degrees)
     return QString::number(whole) + QStringLiteral("°");
 }
 
+// The beacons' poses read as the operator writes them on paper: the minus
+// sign for negatives, and the offset's sign even when it is a plus.
+QString signedDecimal(double value, int decimals, bool plusSign)
+{
+    QString text = frenchDecimal(value, decimals);
+    if (text.startsWith(QLatin1Char('-')))
+        text.replace(0, 1, QChar(0x2212));
+    else if (plusSign && text != frenchDecimal(0.0, decimals))
+        text.prepend(QLatin1Char('+'));
+    return text;
+}
+
 } // namespace
 
 QString frenchDecimal(double value, int decimals)
@@ -70,6 +82,40 @@ QStringList precisionLines(const PrecisionSummary &summary)
             : NoValue;
     lines << QStringLiteral("Angles : ") + angles;
     return lines;
+}
+
+QString expectedSpreadLine(const std::optional<TPredictedSpread> &spread)
+{
+    return QStringLiteral("Attendu : ") +
+           (spread
+                ? QStringLiteral("x = %1 mm, y = %2 mm").arg(mm(spread->sdXMm), mm(spread->sdYMm))
+                : NoValue);
+}
+
+std::optional<TPredictedSpread> expectedSpread(const PrecisionSummary &summary,
+                                               const TTablePoses &poses)
+{
+    if (!summary.meanStepsA || !summary.meanStepsB || !summary.sdStepsA || !summary.sdStepsB)
+        return std::nullopt;
+    return predictedSpread(*summary.meanStepsA, *summary.meanStepsB, *summary.sdStepsA,
+                           *summary.sdStepsB, poses);
+}
+
+QString calibrationPointsLine(int count)
+{
+    return QStringLiteral("Points d'étalonnage : %1").arg(count);
+}
+
+QStringList calibrationLines(const TCalibration &calibration)
+{
+    const auto beaconLine = [](QChar letter, const TBeaconPose &pose) {
+        return QStringLiteral("Balise %1 : x = %2 mm, y = %3 mm, décalage %4 pas")
+            .arg(letter, signedDecimal(pose.xMm, 0, false), signedDecimal(pose.yMm, 0, false),
+                 signedDecimal(pose.offsetSteps, 2, true));
+    };
+    return {beaconLine(QLatin1Char('A'), calibration.poses.a),
+            beaconLine(QLatin1Char('B'), calibration.poses.b),
+            QStringLiteral("Résidu : %1 pas").arg(frenchDecimal(calibration.residualSteps, 2))};
 }
 
 QString truePositionLine(QPointF trueMm)

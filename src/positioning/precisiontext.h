@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "positioning/calibration.h"
 #include "positioning/precision.h"
 
 #include <QString>
@@ -19,6 +20,20 @@ QStringList precisionLines(const PrecisionSummary &summary);
 QString truePositionLine(QPointF trueMm);
 // "Biais : 3,1 mm — erreur quadratique : 5,2 mm"
 QString biasLine(const BiasRms &bias);
+
+// "Attendu : x = 11,9 mm, y = 7,1 mm", the spread the geometry predicts;
+// "Attendu : —" without one.
+QString expectedSpreadLine(const std::optional<TPredictedSpread> &spread);
+// The spread predicted for a run: its own angle spread carried through the
+// geometry at its mean angles. Nothing before two readings.
+std::optional<TPredictedSpread> expectedSpread(const PrecisionSummary &summary,
+                                               const TTablePoses &poses);
+// "Points d'étalonnage : 3"
+QString calibrationPointsLine(int count);
+// One line per beacon, then the residual:
+// "Balise A : x = −41 mm, y = −38 mm, décalage +2,42 pas", "Résidu : 0,09 pas".
+// Negative figures take the minus sign, and the offset always its sign.
+QStringList calibrationLines(const TCalibration &calibration);
 
 // `value` with `decimals` decimals and a decimal comma; a value that rounds
 // to zero has no sign, and one that is not finite reads "—".

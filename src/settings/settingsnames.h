@@ -31,5 +31,19 @@ inline constexpr QLatin1StringView KeyLinePrefix("COM");
 inline constexpr QLatin1StringView SectionTerrain("Terrain");
 inline constexpr QLatin1StringView KeyShowTrail("ShowTrail");
 inline constexpr QLatin1StringView KeyBaselineMm("BaselineMm");
+inline constexpr QLatin1StringView KeyShowGrid("ShowGrid");
+
+// The beacons' poses fitted on the table, as decimal text with a dot:
+// rotation centres in millimetres, offsets in steps. No "Points" key, or
+// zero, is no calibration.
+inline constexpr QLatin1StringView SectionCalibration("Etalonnage");
+inline constexpr QLatin1StringView KeyCalibrationPoints("Points");
+inline constexpr QLatin1StringView KeyBeaconAX("BeaconAX");
+inline constexpr QLatin1StringView KeyBeaconAY("BeaconAY");
+inline constexpr QLatin1StringView KeyBeaconAOffset("BeaconAOffset");
+inline constexpr QLatin1StringView KeyBeaconBX("BeaconBX");
+inline constexpr QLatin1StringView KeyBeaconBY("BeaconBY");
+inline constexpr QLatin1StringView KeyBeaconBOffset("BeaconBOffset");
+inline constexpr QLatin1StringView KeyResidual("Residual");
 
 } // namespace settingsnames

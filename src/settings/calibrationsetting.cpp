@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+#include "settings/calibrationsetting.h"
+
+#include "base/errors.h"
+#include "settings/RzRegIniFile.h"
+#include "settings/settingsnames.h"
+
+#include <QLocale>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+using namespace settingsnames;
+
+const QString UnreadableText =
+    QStringLiteral("L'étalonnage enregistré est illisible : les balises reprennent leur place "
+                   "nominale.");
+
+struct NumberField
+{
+    QLatin1StringView key;
+    double *value;
+};
+
+// Every figure of a calibration but its number of points, by key.
+std::array<NumberField, 7> numberFields(TCalibration &calibration)
+{
+    TTablePoses &poses = calibration.poses;
+    return {{{KeyBeaconAX, &poses.a.xMm},
+             {KeyBeaconAY, &poses.a.yMm},
+             {KeyBeaconAOffset, &poses.a.offsetSteps},
+             {KeyBeaconBX, &poses.b.xMm},
+             {KeyBeaconBY, &poses.b.yMm},
+             {KeyBeaconBOffset, &poses.b.offsetSteps},
+             {KeyResidual, &calibration.residualSteps}}};
+}
+
+} // namespace
+
+const std::optional<TCalibration> &TCalibrationSetting::calibration()
+{
+    if (!m_read) {
+        // Held before the read, so an unreadable calibration is reported once.
+        m_read = true;
+        m_calibration = readStored();
+    }
+    return m_calibration;
+}
+
+std::optional<TCalibration> TCalibrationSetting::readStored()
+{
+    const QString section(SectionCalibration);
+    const qint32 points = m_store.ReadInt(section, QString(KeyCalibrationPoints), 0);
+    if (points <= 0)
+        return std::nullopt;
+    TCalibration stored;
+    stored.pointCount = points;
+    // The C locale's dot, whatever the user's: the file is the same everywhere.
+    const QLocale c = QLocale::c();
+    for (const NumberField &field : numberFields(stored)) {
+        bool ok = false;
+        *field.value = c.toDouble(m_store.ReadString(section, QString(field.key), {}), &ok);
+        if (!ok || !std::isfinite(*field.value))
+            throw EStoreError(UnreadableText);
+    }
+    return stored;
+}
+
+void TCalibrationSetting::set(const TCalibration &calibration)
+{
+    m_read = true;
+    m_calibration = calibration;
+    const QString section(SectionCalibration);
+    const QLocale c = QLocale::c();
+    // The count goes first and comes back last: a calibration cut short by
+    // a refused write reads as none, never as half the old one.
+    m_store.DeleteKey(section, QString(KeyCalibrationPoints));
+    TCalibration written = calibration;
+    for (const NumberField &field : numberFields(written))
+        m_store.WriteString(section, QString(field.key), c.toString(*field.value, 'g', 17));
+    m_store.WriteInt(section, QString(KeyCalibrationPoints), calibration.pointCount);
+}
+
+void TCalibrationSetting::forget()
+{
+    m_read = true;
+    m_calibration.reset();
+    m_store.DeleteKey(QString(SectionCalibration), QString(KeyCalibrationPoints));
+}
