@@ -3,6 +3,7 @@
 #include "beaconfield.h"
 #include "beaconprogram.h"
 #include "faultschedule.h"
+#include "targetcommand.h"
 #include "virtualbeacon.h"
 
 #include <QCoreApplication>
@@ -160,6 +161,13 @@ private Q_SLOTS:
 
     void program_data();
     void program();
+
+    void targetCommand_data();
+    void targetCommand();
+    void commandLines_data();
+    void commandLines();
+    void targetFromStandardInput_data();
+    void targetFromStandardInput();
 
 private:
     std::unique_ptr<VirtualBeaconPair> m_beacons;
@@ -755,6 +763,231 @@ void TestBeacons::program()
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+void TestBeacons::targetCommand_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("millimetres");
+    QTest::addColumn<QPointF>("point");
+    // The acknowledgement the program prints.
+    QTest::addColumn<QString>("echo");
+
+    const auto accepted = [](const char *name, const QString &line, bool millimetres, QPointF point,
+                             const QString &echo) {
+        QTest::newRow(name) << line << true << millimetres << point << echo;
+    };
+    accepted("field units", "target 0.25,0.5", false, {0.25, 0.5}, "target 0.25,0.5");
+    accepted("millimetres", "target-mm 500,500", true, {500, 500}, "target-mm 500,500");
+    accepted("blanks around", "  target-mm\t1200 , 900 \r", true, {1200, 900},
+             "target-mm 1200,900");
+    accepted("signs and exponents", "target-mm -20.5,1e3", true, {-20.5, 1000},
+             "target-mm -20.5,1000");
+    // The echo reads back as the very number taken.
+    accepted("echo exact", "target 0.1,0.30000000000000004", false, {0.1, 0.30000000000000004},
+             "target 0.1,0.30000000000000004");
+
+    const auto rejected = [](const char *name, const QString &line) {
+        QTest::newRow(name) << line << false << false << QPointF() << QString();
+    };
+    rejected("empty", "");
+    rejected("blank", " \t");
+    rejected("target alone", "target");
+    rejected("target-mm alone", "target-mm ");
+    rejected("one number", "target 1");
+    rejected("three numbers", "target-mm 1,2,3");
+    rejected("a coordinate missing", "target ,2");
+    rejected("not numbers", "target a,b");
+    rejected("not finite", "target-mm inf,0");
+    rejected("not a number", "target nan,1");
+    rejected("no blank after the word", "target-mm500,500");
+    rejected("words after the point", "target 1,2 now");
+    rejected("unknown word", "move 1,2");
+    rejected("capitals", "Target 1,2");
+}
+
+void TestBeacons::targetCommand()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, accepted);
+    QFETCH(bool, millimetres);
+    QFETCH(QPointF, point);
+    QFETCH(QString, echo);
+    const ParsedTargetCommand parsed = parseTargetCommand(line);
+    QCOMPARE(parsed.command.has_value(), accepted);
+    if (!accepted) {
+        QVERIFY(!parsed.error.isEmpty());
+        return;
+    }
+    QCOMPARE(parsed.command->millimetres, millimetres);
+    QCOMPARE(parsed.command->point, point);
+    QCOMPARE(commandText(*parsed.command), echo);
+    const ParsedTargetCommand again = parseTargetCommand(echo);
+    // Read back to the bit, not merely close.
+    QVERIFY(again.command);
+    QVERIFY(again.command->point.x() == parsed.command->point.x());
+    QVERIFY(again.command->point.y() == parsed.command->point.y());
+}
+
+void TestBeacons::commandLines_data()
+{
+    // What standard input gives, read by read.
+    QTest::addColumn<QByteArrayList>("reads");
+    QTest::addColumn<bool>("ended");
+    // Each line, "(too long)" for one dropped.
+    QTest::addColumn<QByteArrayList>("lines");
+
+    const QByteArray longest(CommandLines::MaxLineBytes, 'x');
+    QTest::newRow("two lines in one read") << QByteArrayList{"target 1,2\ntarget-mm 3,4\n"} << false
+                                           << QByteArrayList{"target 1,2", "target-mm 3,4"};
+    QTest::newRow("a line across reads")
+        << QByteArrayList{"targ", "et 1,", "2\n"} << false << QByteArrayList{"target 1,2"};
+    QTest::newRow("an unfinished line waits")
+        << QByteArrayList{"target 1,2\ntarget-mm"} << false << QByteArrayList{"target 1,2"};
+    QTest::newRow("the last line at the end")
+        << QByteArrayList{"target 1,2\ntarget-mm", " 3,4"} << true
+        << QByteArrayList{"target 1,2", "target-mm 3,4"};
+    QTest::newRow("nothing after the last newline")
+        << QByteArrayList{"target 1,2\n"} << true << QByteArrayList{"target 1,2"};
+    QTest::newRow("empty lines") << QByteArrayList{"\n\n"} << false << QByteArrayList{"", ""};
+    QTest::newRow("carriage return left to the parser")
+        << QByteArrayList{"target 1,2\r\n"} << false << QByteArrayList{"target 1,2\r"};
+    QTest::newRow("the longest line")
+        << QByteArrayList{longest + '\n'} << false << QByteArrayList{longest};
+    QTest::newRow("too long, then a sound line")
+        << QByteArrayList{longest + "y\ntarget 1,2\n"} << false
+        << QByteArrayList{"(too long)", "target 1,2"};
+    // The rest of a dropped line is no line of its own.
+    QTest::newRow("too long across reads") << QByteArrayList{longest, "yy", "zz\ntarget", " 1,2\n"}
+                                           << false << QByteArrayList{"(too long)", "target 1,2"};
+    QTest::newRow("too long at the end")
+        << QByteArrayList{longest, "y"} << true << QByteArrayList{"(too long)"};
+}
+
+void TestBeacons::commandLines()
+{
+    QFETCH(QByteArrayList, reads);
+    QFETCH(bool, ended);
+    QFETCH(QByteArrayList, lines);
+    const auto shown = [](const CommandLines::Line &line) {
+        return line.tooLong ? QByteArray("(too long)") : line.text;
+    };
+    CommandLines splitter;
+    QByteArrayList taken;
+    for (const QByteArray &bytes : reads)
+        for (const CommandLines::Line &line : splitter.feed(bytes))
+            taken << shown(line);
+    if (ended) {
+        if (const std::optional<CommandLines::Line> last = splitter.finish())
+            taken << shown(*last);
+        QVERIFY(!splitter.finish());
+    }
+    QCOMPARE(taken, lines);
+}
+
+void TestBeacons::targetFromStandardInput_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    // Whether standard input ends after `input`.
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<QByteArrayList>("acknowledgements");
+    QTest::addColumn<QByteArray>("replyA");
+    QTest::addColumn<QByteArray>("replyB");
+    // What standard error holds at the end.
+    QTest::addColumn<QByteArray>("complaint");
+
+    const QStringList fixed{"--path", "fixed"};
+    const auto field = [](Side side, FieldPoint target) {
+        return char(angleByteFor(side, target)) + End;
+    };
+    const auto table = [](Side side, QPointF targetMm) {
+        return char(angleByteFor(side, nominalTable().pose(side), targetMm)) + End;
+    };
+    QTest::newRow("millimetres") << fixed << QByteArray("target-mm 750,1500\n") << false
+                                 << QByteArrayList{"target-mm 750,1500"}
+                                 << table(Side::A, {750, 1500}) << table(Side::B, {750, 1500})
+                                 << QByteArray();
+    QTest::newRow("field units end the loop")
+        << QStringList() << QByteArray("target 0.25,0.5\n") << false
+        << QByteArrayList{"target 0.25,0.5"} << field(Side::A, {0.25, 0.5})
+        << field(Side::B, {0.25, 0.5}) << QByteArray();
+    QTest::newRow("field units laid on the table")
+        << fixed + QStringList{"--beacon-a", "1000,0", "--beacon-b", "2000,0"}
+        << QByteArray("target 1,1\n") << false << QByteArrayList{"target 1,1"}
+        << QByteArray("\xC8\xFF") << QByteArray("\x64\xFF") << QByteArray();
+    QTest::newRow("the later command stands")
+        << fixed << QByteArray("target 0.1,0.9\r\ntarget-mm 750,1500\r\n") << false
+        << QByteArrayList{"target 0.1,0.9", "target-mm 750,1500"} << table(Side::A, {750, 1500})
+        << table(Side::B, {750, 1500}) << QByteArray();
+    // Nothing is printed back for the bad line: the first line printed is the good one's.
+    QTest::newRow("a bad line ignored")
+        << fixed << QByteArray("target 1\n\ntarget-mm 750,1500\n") << false
+        << QByteArrayList{"target-mm 750,1500"} << table(Side::A, {750, 1500})
+        << table(Side::B, {750, 1500}) << QByteArray("ignored \"target 1\"");
+    QTest::newRow("last line at the end of the input")
+        << fixed << QByteArray("target-mm 750,1500") << true << QByteArrayList{"target-mm 750,1500"}
+        << table(Side::A, {750, 1500}) << table(Side::B, {750, 1500}) << QByteArray();
+}
+
+void TestBeacons::targetFromStandardInput()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ended);
+    QFETCH(QByteArrayList, acknowledgements);
+    QFETCH(QByteArray, replyA);
+    QFETCH(QByteArray, replyB);
+    QFETCH(QByteArray, complaint);
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(RunProgramVariable), QStringLiteral("1"));
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(), options);
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(program.peek(4096).count('\n') >= 2, 30000);
+    const QByteArray lineA = program.readLine().trimmed();
+    const QByteArray lineB = program.readLine().trimmed();
+    QVERIFY2(lineA.startsWith("A /dev/"), lineA.constData());
+    QVERIFY2(lineB.startsWith("B /dev/"), lineB.constData());
+
+    // The same devices before and after: the tool keeps its lines open.
+    Line a(QString::fromLocal8Bit(lineA.mid(2)));
+    Line b(QString::fromLocal8Bit(lineB.mid(2)));
+    QVERIFY(a.opened() && b.opened());
+    a.send("UUUUU>?");
+    b.send("UUUUU<?");
+    QTRY_COMPARE(a.incoming().size(), 2);
+    QTRY_COMPARE(b.incoming().size(), 2);
+    const QByteArray beforeA = a.incoming();
+    const QByteArray beforeB = b.incoming();
+    // Else the replies below would not show the target moved.
+    QVERIFY(beforeA != replyA || beforeB != replyB);
+
+    program.write(input);
+    if (ended)
+        program.closeWriteChannel();
+    for (const QByteArray &acknowledgement : acknowledgements) {
+        QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 30000);
+        QCOMPARE(program.readLine().trimmed(), acknowledgement);
+    }
+    a.send("?");
+    b.send("?");
+    QTRY_COMPARE(a.incoming(), beforeA + replyA);
+    QTRY_COMPARE(b.incoming(), beforeB + replyB);
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    const QByteArray errors = program.readAllStandardError();
+    if (complaint.isEmpty())
+        QCOMPARE(errors, QByteArray());
+    else
+        QVERIFY2(errors.contains(complaint), errors.constData());
 }
 
 int main(int argc, char **argv)

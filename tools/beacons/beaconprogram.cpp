@@ -2,6 +2,7 @@
 #include "beaconprogram.h"
 #include "faultschedule.h"
 #include "link/protocol.h"
+#include "targetcommand.h"
 #include "virtualbeacon.h"
 
 #include <QCommandLineParser>
@@ -10,11 +11,13 @@
 #include <QSettings>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <utility>
 
@@ -58,32 +61,65 @@ bool writeConfig(const QString &configDir, VirtualBeaconPair &pair)
     return settings.status() == QSettings::NoError;
 }
 
-// A finite number; "inf" and "nan" read as numbers but place nothing.
-std::optional<double> parseNumber(const QString &text)
-{
-    bool ok = false;
-    const double number = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
-
-// "X,Y": two finite numbers.
-std::optional<QPointF> parsePoint(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != 2)
-        return std::nullopt;
-    const std::optional<double> x = parseNumber(parts[0]);
-    const std::optional<double> y = parseNumber(parts[1]);
-    if (!x || !y)
-        return std::nullopt;
-    return QPointF(*x, *y);
-}
-
 char letterOf(Side side)
 {
     return side == Side::A ? 'A' : 'B';
+}
+
+// Open and not a terminal: a program started in a shell's background never
+// reads the terminal, which would stop it (SIGTTIN). Asked before anything
+// else opens a file, which could take descriptor 0 were it closed.
+bool commandsOnStandardInput()
+{
+    return ::fcntl(STDIN_FILENO, F_GETFD) != -1 && ::isatty(STDIN_FILENO) == 0;
+}
+
+// Moves the target as a line of standard input says, and says so on standard
+// output for the script waiting on it; a line that is no command changes
+// nothing.
+void applyCommandLine(VirtualBeaconPair &pair, const CommandLines::Line &line)
+{
+    if (line.tooLong) {
+        std::fprintf(stderr, "orvela-beacons: ignored a line of more than %lld bytes\n",
+                     static_cast<long long>(CommandLines::MaxLineBytes));
+        return;
+    }
+    const QString text = QString::fromLocal8Bit(line.text).trimmed();
+    if (text.isEmpty())
+        return;
+    const ParsedTargetCommand parsed = parseTargetCommand(text);
+    if (!parsed.command) {
+        std::fprintf(stderr, "orvela-beacons: ignored \"%s\": %s\n", qPrintable(text),
+                     qPrintable(parsed.error));
+        return;
+    }
+    const QPointF point = parsed.command->point;
+    if (parsed.command->millimetres)
+        pair.setTargetMm(point);
+    else
+        pair.setTarget({point.x(), point.y()});
+    std::printf("%s\n", qPrintable(commandText(*parsed.command)));
+    std::fflush(stdout);
+}
+
+// Takes what standard input holds for now. Its end ends nothing: the beacons
+// go on answering until signalled, the target where it was last put.
+void readCommands(VirtualBeaconPair &pair, CommandLines &lines, QSocketNotifier &notifier)
+{
+    char chunk[4096];
+    const ssize_t size = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (size < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (size > 0) {
+        for (const CommandLines::Line &line : lines.feed(QByteArray(chunk, qsizetype(size))))
+            applyCommandLine(pair, line);
+        return;
+    }
+    if (size < 0)
+        std::fprintf(stderr, "orvela-beacons: standard input: %s\n", std::strerror(errno));
+    if (const std::optional<CommandLines::Line> last = lines.finish())
+        applyCommandLine(pair, *last);
+    notifier.setEnabled(false);
 }
 
 int fail(const QString &message)
@@ -96,12 +132,17 @@ int fail(const QString &message)
 
 int runBeaconProgram(int argc, char **argv)
 {
+    const bool commandsOnStdin = commandsOnStandardInput();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvela-beacons"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Virtual laser beacons A and B on pseudo-terminals."));
+        QStringLiteral("Virtual laser beacons A and B on pseudo-terminals.\n\n"
+                       "When standard input is not a terminal, each line of it may move the\n"
+                       "target: \"target X,Y\" in field units (as --target) or\n"
+                       "\"target-mm X,Y\" in millimetres (as --target-mm). Once applied,\n"
+                       "the command is printed back on a line of its own: \"target-mm 500,500\"."));
     parser.addHelpOption();
     const QCommandLineOption configOption(
         QStringLiteral("config"),
@@ -307,6 +348,17 @@ int runBeaconProgram(int argc, char **argv)
                                                   "orvela-beacons: cannot rewrite the settings\n");
                                  std::printf("%c %s\n", letterOf(side), qPrintable(device));
                                  std::fflush(stdout);
+                             });
+        }
+
+        CommandLines commandLines;
+        std::unique_ptr<QSocketNotifier> commandNotifier;
+        if (commandsOnStdin) {
+            commandNotifier =
+                std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+            QObject::connect(commandNotifier.get(), &QSocketNotifier::activated, &app,
+                             [&pair, &commandLines, notifier = commandNotifier.get()] {
+                                 readCommands(pair, commandLines, *notifier);
                              });
         }
 

@@ -29,6 +29,15 @@ namespace beacons {
 //                       clock); with either, "seed N" is printed after the devices
 //   --fault-on A|B|AB   which beacons show the fault (default AB)
 //   --burst N           bytes in a burst (default 16)
+//
+// When standard input is not a terminal, each line of it is a command (see
+// parseTargetCommand), taken while the beacons keep their devices:
+//   target X,Y          the target stands at X,Y in field units, as --target
+//   target-mm X,Y       the same on the table in millimetres, as --target-mm
+// Either ends the loop. Once applied, the command is printed back on a line
+// of its own, "target-mm 500,500", for a script to wait on; a line that is no
+// command is reported on stderr and changes nothing. The end of the input
+// ends nothing.
 int runBeaconProgram(int argc, char **argv);
 
 } // namespace beacons
