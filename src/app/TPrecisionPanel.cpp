@@ -100,6 +100,9 @@ TPrecisionPanel::TPrecisionPanel(TPrecisionRun &run, QWidget *parent)
     for (QWidget *line : {lblBeaconA, lblBeaconB, lblResidual})
         lines->addWidget(line);
     lines->addLayout(buttons);
+    // A window grown by a line that has gone again keeps its lines where
+    // they were, the room below them.
+    lines->addStretch();
 
     // Restarting forgets the readings; the true position stays, for the next
     // run at the same place.

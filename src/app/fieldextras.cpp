@@ -31,7 +31,7 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
       m_precision(
           new TPrecisionView(terrain, target, *m_baseline, *m_calibration, errors, window, this)),
       m_grid(new TGridView(terrain, store, errors, this)),
-      m_map(new TPrecisionMapView(terrain, m_precision->run(), *m_calibration, errors, this)),
+      m_map(new TPrecisionMapView(terrain, target, m_precision->run(), *m_calibration, errors, this)),
       m_menu(new QMenu(&window))
 {
     m_menu->setObjectName(QStringLiteral("pmTerrain"));

@@ -4,6 +4,7 @@
 #include "app/errorhold.h"
 #include "app/tablecalibration.h"
 #include "positioning/TPrecisionMapOverlay.h"
+#include "positioning/TShape.h"
 #include "positioning/TTerrainPanel.h"
 #include "positioning/precisionmap.h"
 #include "positioning/precisionrun.h"
@@ -15,17 +16,22 @@ namespace {
 const QString MapText = QStringLiteral("Carte de précision");
 } // namespace
 
-TPrecisionMapView::TPrecisionMapView(TTerrainPanel &terrain, const TPrecisionRun &run,
-                                     TTableCalibration &calibration, TErrorHold &errors,
-                                     QObject *parent)
+TPrecisionMapView::TPrecisionMapView(TTerrainPanel &terrain, TShape &target,
+                                     const TPrecisionRun &run, TTableCalibration &calibration,
+                                     TErrorHold &errors, QObject *parent)
     : QObject(parent), m_run(run), m_calibration(calibration), m_errors(errors),
-      m_overlay(new TPrecisionMapOverlay(&terrain)), m_action(new QAction(MapText, this))
+      m_overlay(new TPrecisionMapOverlay(&terrain)), m_legend(new TPrecisionMapLegend(&terrain)),
+      m_action(new QAction(MapText, this))
 {
     m_overlay->setObjectName(QStringLiteral("PrecisionMapOverlay"));
     terrain.addOverlay(m_overlay);
-    // Under the grid and everything else the field draws.
+    // Under the grid and everything else the field draws; its legend over
+    // the grid, under the target marker.
     m_overlay->lower();
     m_overlay->hide();
+    m_legend->setObjectName(QStringLiteral("PrecisionMapLegend"));
+    m_legend->stackUnder(&target);
+    m_legend->hide();
 
     m_action->setObjectName(QStringLiteral("actPrecisionMap"));
     m_action->setCheckable(true);
@@ -46,7 +52,16 @@ void TPrecisionMapView::setFrame(QPointF originPx, double pixelsPerMm)
 void TPrecisionMapView::setShown(bool shown)
 {
     m_overlay->setVisible(shown);
+    m_legend->setVisible(shown);
     redraw();
+}
+
+void TPrecisionMapView::placeLegend()
+{
+    // In the field's bottom-left corner, inside its frame.
+    constexpr int Margin = 3;
+    const QRect field = m_overlay->geometry();
+    m_legend->move(field.left() + Margin, field.bottom() + 1 - Margin - m_legend->height());
 }
 
 void TPrecisionMapView::redraw()
@@ -65,5 +80,7 @@ void TPrecisionMapView::redraw()
     }
     const TPrecisionMapFrame frame{m_overlay->size(), m_originPx - QPointF(m_overlay->pos()),
                                    m_pixelsPerMm};
-    m_overlay->setMap(precisionMapImage(frame, sdA, sdB, m_calibration.poses()), spread);
+    m_overlay->setMap(precisionMapImage(frame, sdA, sdB, m_calibration.poses()));
+    m_legend->setSpreadText(spread);
+    placeLegend();
 }

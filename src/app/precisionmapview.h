@@ -6,7 +6,9 @@
 
 class QAction;
 class TErrorHold;
+class TPrecisionMapLegend;
 class TPrecisionMapOverlay;
+class TShape;
 class TPrecisionRun;
 class TTableCalibration;
 class TTerrainPanel;
@@ -19,7 +21,7 @@ class TPrecisionMapView : public QObject
     Q_OBJECT
 
 public:
-    TPrecisionMapView(TTerrainPanel &terrain, const TPrecisionRun &run,
+    TPrecisionMapView(TTerrainPanel &terrain, TShape &target, const TPrecisionRun &run,
                       TTableCalibration &calibration, TErrorHold &errors,
                       QObject *parent = nullptr);
 
@@ -33,11 +35,13 @@ public:
 
 private:
     void setShown(bool shown);
+    void placeLegend();
 
     const TPrecisionRun &m_run;
     TTableCalibration &m_calibration;
     TErrorHold &m_errors;
     TPrecisionMapOverlay *m_overlay;
+    TPrecisionMapLegend *m_legend;
     QAction *m_action;
     QPointF m_originPx;
     double m_pixelsPerMm = 0.0;

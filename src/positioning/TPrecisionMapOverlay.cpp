@@ -5,11 +5,17 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 constexpr int LegendPointSize = 7;
 constexpr int Margin = 3;
 constexpr int Swatch = 9;
 const QString LegendTitle = QStringLiteral("Erreur à 95 %");
+constexpr std::array<PrecisionBand, 6> Bands{PrecisionBand::Under5,  PrecisionBand::Under10,
+                                             PrecisionBand::Under20, PrecisionBand::Under50,
+                                             PrecisionBand::Beyond,  PrecisionBand::NearlyParallel};
 } // namespace
 
 TPrecisionMapOverlay::TPrecisionMapOverlay(QWidget *parent) : QWidget(parent)
@@ -18,10 +24,9 @@ TPrecisionMapOverlay::TPrecisionMapOverlay(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void TPrecisionMapOverlay::setMap(const QImage &map, const QString &spreadText)
+void TPrecisionMapOverlay::setMap(const QImage &map)
 {
     m_map = map;
-    m_spreadText = spreadText;
     update();
 }
 
@@ -31,40 +36,54 @@ void TPrecisionMapOverlay::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.drawImage(0, 0, m_map);
-    drawLegend(painter);
 }
 
-void TPrecisionMapOverlay::drawLegend(QPainter &painter)
+TPrecisionMapLegend::TPrecisionMapLegend(QWidget *parent) : QWidget(parent)
 {
-    const PrecisionBand bands[] = {PrecisionBand::Under5,  PrecisionBand::Under10,
-                                   PrecisionBand::Under20, PrecisionBand::Under50,
-                                   PrecisionBand::Beyond,  PrecisionBand::NearlyParallel};
-    QFont font = painter.font();
-    font.setPointSize(LegendPointSize);
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
-    const int row = std::max(metrics.height(), Swatch + 2);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
 
-    QStringList lines{LegendTitle, m_spreadText};
-    int textWidth = 0;
-    for (const QString &line : lines)
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
-    for (PrecisionBand band : bands)
+QFont TPrecisionMapLegend::legendFont() const
+{
+    QFont small = font();
+    small.setPointSize(LegendPointSize);
+    return small;
+}
+
+int TPrecisionMapLegend::rowHeight() const
+{
+    return std::max(QFontMetrics(legendFont()).height(), Swatch + 2);
+}
+
+void TPrecisionMapLegend::setSpreadText(const QString &spreadText)
+{
+    m_spreadText = spreadText;
+    const QFontMetrics metrics(legendFont());
+    int textWidth =
+        std::max(metrics.horizontalAdvance(LegendTitle), metrics.horizontalAdvance(m_spreadText));
+    for (PrecisionBand band : Bands)
         textWidth = std::max(textWidth,
                              Swatch + Margin + metrics.horizontalAdvance(precisionBandText(band)));
-    const int rows = 2 + int(std::size(bands));
-    QRect box(0, 0, textWidth + 2 * Margin, rows * row + 2 * Margin);
-    box.moveBottomLeft(rect().bottomLeft() + QPoint(Margin, -Margin));
-    painter.fillRect(box, QColor(0, 0, 0, 210));
+    resize(textWidth + 2 * Margin, (2 + int(Bands.size())) * rowHeight() + 2 * Margin);
+    update();
+}
 
+void TPrecisionMapLegend::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 220));
+    painter.setFont(legendFont());
     painter.setPen(QColor(210, 210, 210));
-    int y = box.top() + Margin;
-    for (const QString &line : lines) {
-        painter.drawText(QRect(box.left() + Margin, y, textWidth, row), Qt::AlignVCenter, line);
+    const int row = rowHeight();
+    const int textWidth = width() - 2 * Margin;
+    int y = Margin;
+    for (const QString &line : {LegendTitle, m_spreadText}) {
+        painter.drawText(QRect(Margin, y, textWidth, row), Qt::AlignVCenter, line);
         y += row;
     }
-    for (PrecisionBand band : bands) {
-        const QRect swatch(box.left() + Margin, y + (row - Swatch) / 2, Swatch, Swatch);
+    for (PrecisionBand band : Bands) {
+        const QRect swatch(Margin, y + (row - Swatch) / 2, Swatch, Swatch);
         QColor colour = precisionBandColour(band);
         colour.setAlpha(255);
         if (band == PrecisionBand::NearlyParallel)

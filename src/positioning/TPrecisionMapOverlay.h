@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QWidget>
 
-// The precision map on the field: the shaded image, and its legend in the
-// bottom-left corner. It lets the mouse through to the field below.
+// The precision map on the field, the shaded image alone. It lets the mouse
+// through to the field below.
 class TPrecisionMapOverlay : public QWidget
 {
     Q_OBJECT
@@ -13,15 +13,34 @@ class TPrecisionMapOverlay : public QWidget
 public:
     explicit TPrecisionMapOverlay(QWidget *parent = nullptr);
 
-    // The map in this surface's pixels, and the angle spread it stands for.
-    void setMap(const QImage &map, const QString &spreadText);
+    // The map in this surface's pixels.
+    void setMap(const QImage &map);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void drawLegend(QPainter &painter);
-
     QImage m_map;
+};
+
+// The map's legend, a small box over the grid: the bands, and the angle
+// spread the map stands for. It lets the mouse through as well.
+class TPrecisionMapLegend : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TPrecisionMapLegend(QWidget *parent = nullptr);
+
+    // Resizes the box to its lines.
+    void setSpreadText(const QString &spreadText);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QFont legendFont() const;
+    int rowHeight() const;
+
     QString m_spreadText;
 };
