@@ -12,6 +12,7 @@
 #include "positioning/precisionmap.h"
 #include "support/eventloop.h"
 #include "support/filedialogdriver.h"
+#include "support/fsuid.h"
 #include "support/modalcatcher.h"
 #include "support/settingsfolder.h"
 #include "support/testenv.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void refusedSetsChangeNothing_data();
     void refusedSetsChangeNothing();
     void unreadableCalibration();
+    void calibrationRefusedWrite();
     void gridOnTheField();
     void pointerAndClickInMillimetres();
     void precisionMapOnTheField();
@@ -422,6 +424,44 @@ void TestTable::unreadableCalibration()
     QCOMPARE(*shown, QPointF(1500, 1500));
     QVERIFY(readAt({1000, 1000}));
     QCOMPARE(boxes->boxes().size(), 1);
+}
+
+void TestTable::calibrationRefusedWrite()
+{
+    startForm();
+    QVERIFY(openLinkAndSweep());
+    QVERIFY(choose("actPrecision"));
+    QTRY_VERIFY(panel());
+    QVERIFY(addKnownPoints(KnownPoints));
+    QFile stored(settingsFile());
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const QByteArray before = stored.readAll();
+    stored.close();
+
+    const QString folder = QFileInfo(settingsFile()).absolutePath();
+    QVERIFY(setSettingsFolderWritable(m_home, folder, false));
+    {
+        // As an ordinary user: root would write through the folder's mode.
+        FsUidGuard unprivileged;
+        QVERIFY(calibrate());
+        QTRY_COMPARE(boxes->boxes().size(), 1);
+    }
+    QVERIFY(setSettingsFolderWritable(m_home, folder, true));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), before);
+
+    // In force for this run all the same, and said so.
+    QVERIFY(action("actForgetCalibration")->isEnabled());
+    QVERIFY(!inPanel<QLabel>("lblBeaconA")->isHidden());
+    const std::optional<QPointF> shown = readAt(HeldOutPoints[0]);
+    QVERIFY(shown && distance(*shown, HeldOutPoints[0]) <= HeldOutToleranceMm);
+    // Not kept: the next start has none.
+    form.reset();
+    startForm();
+    QVERIFY(openLinkAndSweep());
+    const std::optional<QPointF> nominal = readAt(HeldOutPoints[0]);
+    QVERIFY(nominal && distance(*nominal, HeldOutPoints[0]) > HeldOutToleranceMm);
+    QVERIFY(!action("actForgetCalibration")->isEnabled());
 }
 
 // ------------------------------------------------------------ the field
