@@ -10,7 +10,7 @@
 #include "positioning/millimetres.h"
 #include "positioning/positionreadout.h"
 #include "positioning/precisionmap.h"
-#include "support/eventloop.h"
+#include "support/beaconwindow.h"
 #include "support/filedialogdriver.h"
 #include "support/fsuid.h"
 #include "support/modalcatcher.h"
@@ -93,23 +93,17 @@ private Q_SLOTS:
     void precisionMapOnTheField();
 
 private:
-    QString settingsFile() const { return m_home + QStringLiteral("/QV/Orvela.conf"); }
-    void writeSettings(const QByteArray &extra = {});
-    void startForm();
-
+    void startForm() { QVERIFY(m_window->start()); }
+    TMainForm *form() const { return m_window->form(); }
     template <typename T = QWidget>
     T *child(const QString &name) const
     {
-        T *found = form->findChild<T *>(name);
-        if (!found)
-            qFatal("no child %s", qPrintable(name));
-        return found;
+        return m_window->child<T>(name);
     }
-    QWidget *terrain() const { return child(QStringLiteral("pnlTerrain")); }
+    QWidget *terrain() const { return m_window->terrain(); }
     TShape *target() const { return child<TShape>(QStringLiteral("shTarget")); }
-    QMenu *menu() const { return child<QMenu>(QStringLiteral("pmTerrain")); }
-    QAction *action(const char *name) const { return child<QAction>(QString::fromLatin1(name)); }
-    TPrecisionPanel *panel() const { return form->findChild<TPrecisionPanel *>(); }
+    QAction *action(const char *name) const { return m_window->action(name); }
+    TPrecisionPanel *panel() const { return form()->findChild<TPrecisionPanel *>(); }
     template <typename T = QWidget>
     T *inPanel(const char *name) const
     {
@@ -117,10 +111,9 @@ private:
     }
     QString panelLine(const char *name) const { return inPanel<QLabel>(name)->text(); }
 
-    bool choose(const char *actionName);
-    bool press(const QString &name);
-    bool openLinkAndSweep();
-    bool readOnce();
+    bool choose(const char *actionName) { return m_window->chooseFromField(actionName); }
+    bool openLinkAndSweep() { return m_window->openLinkAndSweep(); }
+    bool readOnce() { return m_window->readOnce(); }
     // The target at `mm` on the table, read once; its position in the
     // tooltip.
     std::optional<QPointF> readAt(QPointF mm);
@@ -130,10 +123,9 @@ private:
     bool startLog(const QString &path);
 
     QString m_home;
-    int m_filesWritten = 0;
     std::unique_ptr<beacons::VirtualBeaconPair> m_beacons;
+    std::unique_ptr<BeaconWindow> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> form;
     ModalCatcher *boxes = nullptr;
 };
 
@@ -147,81 +139,21 @@ void TestTable::init()
 {
     m_beacons = std::make_unique<beacons::VirtualBeaconPair>();
     m_beacons->setTable(Displaced);
+    m_window = std::make_unique<BeaconWindow>(*m_beacons, m_home);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     boxes = new ModalCatcher(this);
-    writeSettings();
+    QVERIFY(m_window->writeSettings());
 }
 
 void TestTable::cleanup()
 {
     QToolTip::hideText();
-    form.reset();
+    m_window.reset();
     delete boxes;
     boxes = nullptr;
     m_beacons.reset();
     m_dir.reset();
-}
-
-// QSettings notices a new content by its size and modification time: each
-// file written here is dated later than any before it.
-void TestTable::writeSettings(const QByteArray &extra)
-{
-    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
-    QFile file(settingsFile());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QByteArray content = "[parms]\nBeaconAComPort=7\nBeaconBComPort=8\n\n[ports]\nCOM7=" +
-                               QFile::encodeName(m_beacons->a().devicePath()) +
-                               "\nCOM8=" + QFile::encodeName(m_beacons->b().devicePath()) + "\n\n" +
-                               extra;
-    QCOMPARE(file.write(content), content.size());
-    QVERIFY(file.flush());
-    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++m_filesWritten),
-                             QFileDevice::FileModificationTime));
-}
-
-void TestTable::startForm()
-{
-    form = std::make_unique<TMainForm>();
-    form->startUp();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-}
-
-bool TestTable::choose(const char *actionName)
-{
-    QWidget *field = terrain();
-    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {},
-                      field->mapTo(form.get(), QPoint(300, 500)));
-    if (!QTest::qWaitFor([this] { return menu()->isVisible(); }))
-        return false;
-    QTest::mouseClick(menu(), Qt::LeftButton, {},
-                      menu()->actionGeometry(action(actionName)).center());
-    return QTest::qWaitFor([this] { return !menu()->isVisible(); });
-}
-
-bool TestTable::press(const QString &name)
-{
-    auto *button = child<QAbstractButton>(name);
-    if (!idleUntil([button] { return button->isEnabled(); }))
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
-}
-
-bool TestTable::openLinkAndSweep()
-{
-    auto *actives = child<QCheckBox>(QStringLiteral("chkComOpened"));
-    QTest::mouseClick(actives, Qt::LeftButton, {}, QPoint(8, actives->height() / 2));
-    return form->LinkActive() && press(QStringLiteral("RzButton1")) &&
-           press(QStringLiteral("RzButton2")) && QTest::qWaitFor([this] {
-               return m_beacons->a().sweeping() && m_beacons->b().sweeping();
-           });
-}
-
-bool TestTable::readOnce()
-{
-    // The click returns once the reading and its display step are over.
-    return press(QStringLiteral("RzButton4")) && !form->reading();
 }
 
 std::optional<QPointF> TestTable::readAt(QPointF mm)
@@ -292,8 +224,8 @@ void TestTable::calibratedFromKnownPoints()
 
     const QString logPath = m_dir->filePath(QStringLiteral("positions.csv"));
     QVERIFY(startLog(logPath));
-    const QPoint origin(form->originX(), form->originY());
-    const double pixelsPerMm = form->baseline() / 3000.0;
+    const QPoint origin(form()->originX(), form()->originY());
+    const double pixelsPerMm = form()->baseline() / 3000.0;
     for (QPointF point : HeldOutPoints) {
         const std::optional<QPointF> shown = readAt(point);
         QVERIFY(shown);
@@ -344,8 +276,8 @@ void TestTable::calibrationKeptAndForgotten()
     const QString beaconA = panelLine("lblBeaconA");
 
     // A new start keeps the calibration.
-    form.reset();
-    QSettings stored(settingsFile(), QSettings::IniFormat);
+    m_window->close();
+    QSettings stored(m_window->settingsFile(), QSettings::IniFormat);
     QCOMPARE(stored.value(QStringLiteral("Etalonnage/Points")).toInt(), 5);
     startForm();
     QVERIFY(openLinkAndSweep());
@@ -363,7 +295,7 @@ void TestTable::calibrationKeptAndForgotten()
     QVERIFY(inPanel<QLabel>("lblBeaconA")->isHidden());
     QVERIFY(readAt(probe));
     QCOMPARE(target()->toolTip(), nominalTooltip);
-    form.reset();
+    m_window->close();
     startForm();
     QVERIFY(openLinkAndSweep());
     QVERIFY(readAt(probe));
@@ -406,13 +338,13 @@ void TestTable::refusedSetsChangeNothing()
     QVERIFY(inPanel<QLabel>("lblBeaconA")->isHidden());
     QVERIFY(readAt({1500, 1500}));
     QCOMPARE(target()->toolTip(), tooltip);
-    QSettings stored(settingsFile(), QSettings::IniFormat);
+    QSettings stored(m_window->settingsFile(), QSettings::IniFormat);
     QVERIFY(!stored.contains(QStringLiteral("Etalonnage/Points")));
 }
 
 void TestTable::unreadableCalibration()
 {
-    writeSettings("[Etalonnage]\nPoints=5\nBeaconAX=abc\n");
+    QVERIFY(m_window->writeSettings("[Etalonnage]\nPoints=5\nBeaconAX=abc\n"));
     startForm();
     QVERIFY(openLinkAndSweep());
     m_beacons->setTable(TableLayout{{0, 0, 0}, {3000, 0, 0}});
@@ -433,12 +365,12 @@ void TestTable::calibrationRefusedWrite()
     QVERIFY(choose("actPrecision"));
     QTRY_VERIFY(panel());
     QVERIFY(addKnownPoints(KnownPoints));
-    QFile stored(settingsFile());
+    QFile stored(m_window->settingsFile());
     QVERIFY(stored.open(QIODevice::ReadOnly));
     const QByteArray before = stored.readAll();
     stored.close();
 
-    const QString folder = QFileInfo(settingsFile()).absolutePath();
+    const QString folder = QFileInfo(m_window->settingsFile()).absolutePath();
     QVERIFY(setSettingsFolderWritable(m_home, folder, false));
     {
         // As an ordinary user: root would write through the folder's mode.
@@ -456,7 +388,7 @@ void TestTable::calibrationRefusedWrite()
     const std::optional<QPointF> shown = readAt(HeldOutPoints[0]);
     QVERIFY(shown && distance(*shown, HeldOutPoints[0]) <= HeldOutToleranceMm);
     // Not kept: the next start has none.
-    form.reset();
+    m_window->close();
     startForm();
     QVERIFY(openLinkAndSweep());
     const std::optional<QPointF> nominal = readAt(HeldOutPoints[0]);
@@ -479,21 +411,21 @@ void TestTable::gridOnTheField()
     const QImage withGrid = terrain()->grab().toImage();
     QVERIFY(withGrid != plain);
     // A 500 mm line crosses the field at x = 500 mm from beacon A's centre.
-    const double pixelsPerMm = form->baseline() / 3000.0;
-    const int column = form->originX() + int(std::round(500 * pixelsPerMm));
+    const double pixelsPerMm = form()->baseline() / 3000.0;
+    const int column = form()->originX() + int(std::round(500 * pixelsPerMm));
     const int row = terrain()->height() - 20;
     QVERIFY(qGray(withGrid.pixel(column, row)) > 60);
     QCOMPARE(plain.pixel(column, row), qRgb(0, 0, 0));
     QVERIFY(withGrid.save(m_dir->filePath(QStringLiteral("grid.png"))));
 
     // Kept for the next start; off again, the field is as it was.
-    form.reset();
+    m_window->close();
     startForm();
     QVERIFY(action("actGrid")->isChecked());
     QVERIFY(child<TGridOverlay>(QStringLiteral("GridOverlay"))->isVisible());
     QVERIFY(choose("actGrid"));
     QCOMPARE(terrain()->grab().toImage(), plain);
-    QSettings stored(settingsFile(), QSettings::IniFormat);
+    QSettings stored(m_window->settingsFile(), QSettings::IniFormat);
     QVERIFY(stored.contains(QStringLiteral("Terrain/ShowGrid")));
     QVERIFY(!stored.value(QStringLiteral("Terrain/ShowGrid")).toBool());
 }
@@ -502,10 +434,10 @@ void TestTable::pointerAndClickInMillimetres()
 {
     startForm();
     QVERIFY(choose("actGrid"));
-    const double pixelsPerMm = form->baseline() / 3000.0;
-    const QPoint at(form->originX() + int(std::round(1200 * pixelsPerMm)),
-                    form->originY() + int(std::round(800 * pixelsPerMm)));
-    QTest::mouseMove(form->windowHandle(), terrain()->mapTo(form.get(), at));
+    const double pixelsPerMm = form()->baseline() / 3000.0;
+    const QPoint at(form()->originX() + int(std::round(1200 * pixelsPerMm)),
+                    form()->originY() + int(std::round(800 * pixelsPerMm)));
+    QTest::mouseMove(form()->windowHandle(), terrain()->mapTo(form(), at));
     const QImage pointed = terrain()->grab().toImage();
     // The pointer's position shows in the bottom-right corner.
     const QRect corner(terrain()->width() - 60, terrain()->height() - 16, 50, 12);
@@ -518,7 +450,7 @@ void TestTable::pointerAndClickInMillimetres()
     // With the precision panel open, a click fills the true position.
     QVERIFY(choose("actPrecision"));
     QTRY_VERIFY(panel());
-    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, terrain()->mapTo(form.get(), at));
+    QTest::mouseClick(form()->windowHandle(), Qt::LeftButton, {}, terrain()->mapTo(form(), at));
     const double x = inPanel<QLineEdit>("edTrueX")->text().toDouble();
     const double y = inPanel<QLineEdit>("edTrueY")->text().toDouble();
     // Within a pixel of the point.
@@ -538,9 +470,9 @@ void TestTable::precisionMapOnTheField()
     QVERIFY(shaded.save(m_dir->filePath(QStringLiteral("map.png"))));
     // Near the table's middle the bearings cross wide: a fine band, green;
     // along the edge between the beacons they are nearly parallel: hatched.
-    const double pixelsPerMm = form->baseline() / 3000.0;
-    const QPoint middle(form->originX() + int(1500 * pixelsPerMm),
-                        form->originY() + int(1000 * pixelsPerMm));
+    const double pixelsPerMm = form()->baseline() / 3000.0;
+    const QPoint middle(form()->originX() + int(1500 * pixelsPerMm),
+                        form()->originY() + int(1000 * pixelsPerMm));
     const PrecisionBand band =
         precisionBandAt({1500, 1000}, RoundingSdSteps, RoundingSdSteps, nominalPoses(3000));
     QVERIFY(band != PrecisionBand::Beyond && band != PrecisionBand::NearlyParallel);
@@ -551,8 +483,8 @@ void TestTable::precisionMapOnTheField()
                  std::abs(qGreen(centre) - shade.green() * shade.alpha() / 255) <= 2,
              qPrintable(QString::number(centre, 16)));
     int magenta = 0;
-    for (int x = form->originX() + 30; x < form->originX() + 60; ++x) {
-        const QRgb pixel = shaded.pixel(x, form->originY() + 3);
+    for (int x = form()->originX() + 30; x < form()->originX() + 60; ++x) {
+        const QRgb pixel = shaded.pixel(x, form()->originY() + 3);
         magenta += qRed(pixel) > 60 && qBlue(pixel) > 60 && qGreen(pixel) < 30;
     }
     QVERIFY(magenta > 0);

@@ -67,32 +67,32 @@ void TTableCalibration::calibrate()
     const TCalibrationFit fit = fitCalibration(m_points, m_baseline.mm());
     if (!fit.calibration)
         throw EAppError(fit.refusal);
-    // In force at once; a refused write only loses it for the next start,
-    // and raises after everything has followed it.
-    try {
-        m_setting.set(*fit.calibration);
-    } catch (...) {
-        showInForce();
-        Q_EMIT changed();
-        throw;
-    }
-    showInForce();
-    Q_EMIT changed();
+    store([&] { m_setting.set(*fit.calibration); });
 }
 
 void TTableCalibration::forget()
 {
     m_points.clear();
     Q_EMIT pointsChanged();
-    try {
-        m_setting.forget();
-    } catch (...) {
+    store([this] { m_setting.forget(); });
+}
+
+template <typename Write>
+void TTableCalibration::store(Write &&write)
+{
+    // In force at once; a refused write only loses it for the next start,
+    // and raises after everything has followed it.
+    const auto follow = [this] {
         showInForce();
         Q_EMIT changed();
+    };
+    try {
+        write();
+    } catch (...) {
+        follow();
         throw;
     }
-    showInForce();
-    Q_EMIT changed();
+    follow();
 }
 
 void TTableCalibration::showInForce()

@@ -54,6 +54,9 @@ Q_SIGNALS:
 
 private:
     void showInForce();
+    // Runs a write of the setting, then has everything follow the poses.
+    template <typename Write>
+    void store(Write &&write);
 
     TCalibrationSetting m_setting;
     TBaselineChoice &m_baseline;
