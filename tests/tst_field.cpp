@@ -57,11 +57,13 @@ using Angle = std::optional<quint8>;
 using Placed = std::optional<QPoint>;
 using Millimetres = std::optional<QPointF>;
 using Content = std::optional<QByteArray>;
+using Ms = std::optional<double>;
 
 Q_DECLARE_METATYPE(Angle)
 Q_DECLARE_METATYPE(Placed)
 Q_DECLARE_METATYPE(Millimetres)
 Q_DECLARE_METATYPE(Content)
+Q_DECLARE_METATYPE(Ms)
 
 namespace {
 
@@ -70,7 +72,7 @@ const QString ShowTrailText = QStringLiteral("Afficher la trace");
 const QString ClearTrailText = QStringLiteral("Effacer la trace");
 const QString StartLogText = QStringLiteral("Enregistrer les positions…");
 const QString Header =
-    QStringLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm");
+    QStringLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm,t_a_ms,t_b_ms");
 const QString BaselineText = QStringLiteral("Distance entre les balises…");
 const QString PrecisionText = QStringLiteral("Mesurer la précision");
 const QString OtherFormat =
@@ -463,29 +465,46 @@ void TestField::logLine_data()
     QTest::addColumn<Angle>("b");
     QTest::addColumn<Placed>("placed");
     QTest::addColumn<Millimetres>("mm");
+    QTest::addColumn<Ms>("msA");
+    QTest::addColumn<Ms>("msB");
     QTest::addColumn<QString>("line");
 
     const QDateTime time(QDate(2024, 3, 5), QTime(7, 8, 9, 12));
-    QTest::newRow("placed") << time << byte(100) << byte(100) << Placed(QPoint(200, 201))
-                            << Millimetres(QPointF(1500, 1499.9999999999998))
-                            << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0";
+    QTest::newRow("placed")
+        << time << byte(100) << byte(100) << Placed(QPoint(200, 201))
+        << Millimetres(QPointF(1500, 1499.9999999999998)) << Ms() << Ms()
+        << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0,,";
     QTest::newRow("tenths, no thousands separator")
         << time << byte(200) << byte(199) << Placed(QPoint(0, 51000))
-        << Millimetres(QPointF(2.3e-11, 381964.0094066126))
-        << "2024-03-05T07:08:09.012,200,199,90.00,89.55,0,51000,0.0,381964.0";
-    QTest::newRow("A missing") << time << none() << byte(67) << Placed() << Millimetres()
-                               << "2024-03-05T07:08:09.012,,67,,30.15,,,,";
+        << Millimetres(QPointF(2.3e-11, 381964.0094066126)) << Ms() << Ms()
+        << "2024-03-05T07:08:09.012,200,199,90.00,89.55,0,51000,0.0,381964.0,,";
+    QTest::newRow("A missing") << time << none() << byte(67) << Placed() << Millimetres() << Ms()
+                               << Ms(20.3) << "2024-03-05T07:08:09.012,,67,,30.15,,,,,,20.3";
     QTest::newRow("B missing") << time << byte(133) << none() << Placed() << Millimetres()
-                               << "2024-03-05T07:08:09.012,133,,59.85,,,,,";
-    QTest::newRow("both missing") << time << none() << none() << Placed() << Millimetres()
-                                  << "2024-03-05T07:08:09.012,,,,,,,,";
+                               << Ms(20.3) << Ms()
+                               << "2024-03-05T07:08:09.012,133,,59.85,,,,,,20.3,";
+    QTest::newRow("both missing") << time << none() << none() << Placed() << Millimetres() << Ms()
+                                  << Ms() << "2024-03-05T07:08:09.012,,,,,,,,,,";
     QTest::newRow("placed, bearings parallel")
         << time << byte(150) << byte(250) << Placed(QPoint(std::numeric_limits<int>::min(), 0))
-        << Millimetres() << "2024-03-05T07:08:09.012,150,250,67.50,112.50,-2147483648,0,,";
+        << Millimetres() << Ms() << Ms()
+        << "2024-03-05T07:08:09.012,150,250,67.50,112.50,-2147483648,0,,,,";
     QTest::newRow("negative, whole second")
         << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58)) << byte(210) << byte(220)
-        << Placed(QPoint(-34, -1266)) << Millimetres(QPointF(-0.04, -12653.628379698848))
-        << "2024-12-31T23:59:58.000,210,220,94.50,99.00,-34,-1266,0.0,-12653.6";
+        << Placed(QPoint(-34, -1266)) << Millimetres(QPointF(-0.04, -12653.628379698848)) << Ms()
+        << Ms() << "2024-12-31T23:59:58.000,210,220,94.50,99.00,-34,-1266,0.0,-12653.6,,";
+    // Reply times: one decimal and a dot, whole milliseconds too.
+    QTest::newRow("reply times")
+        << time << byte(100) << byte(100) << Placed(QPoint(200, 201))
+        << Millimetres(QPointF(1500, 1500)) << Ms(20.0) << Ms(1234.5)
+        << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0,20.0,1234.5";
+    QTest::newRow("reply times rounded to a tenth")
+        << time << byte(100) << byte(100) << Placed(QPoint(200, 201))
+        << Millimetres(QPointF(1500, 1500)) << Ms(19.96) << Ms(0.04)
+        << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0,20.0,0.0";
+    QTest::newRow("no angle, end marker timed")
+        << time << none() << none() << Placed() << Millimetres() << Ms(3.1) << Ms(2000.0)
+        << "2024-03-05T07:08:09.012,,,,,,,,,3.1,2000.0";
 }
 
 void TestField::logLine()
@@ -495,8 +514,10 @@ void TestField::logLine()
     QFETCH(Angle, b);
     QFETCH(Placed, placed);
     QFETCH(Millimetres, mm);
+    QFETCH(Ms, msA);
+    QFETCH(Ms, msB);
     QFETCH(QString, line);
-    QCOMPARE(positionLogLine(time, a, b, placed, mm), line.toUtf8() + '\n');
+    QCOMPARE(positionLogLine(time, a, b, placed, mm, {msA, msB}), line.toUtf8() + '\n');
 }
 
 void TestField::logFileAppends_data()
@@ -506,7 +527,8 @@ void TestField::logFileAppends_data()
 
     QTest::newRow("new file") << Content() << true;
     QTest::newRow("empty file") << Content("") << true;
-    QTest::newRow("earlier log") << Content(Header.toUtf8() + "\n2024-03-05T07:08:09.012,,,,,,,,\n")
+    QTest::newRow("earlier log") << Content(Header.toUtf8() +
+                                            "\n2024-03-05T07:08:09.012,,,,,,,,,,\n")
                                  << false;
     QTest::newRow("header alone") << Content(Header.toUtf8() + "\n") << false;
 }
@@ -532,10 +554,10 @@ void TestField::logFileAppends()
     QVERIFY(log.isOpen());
     QCOMPARE(log.path(), path);
     // Each line is in the file while the log is still open.
-    expected += "2024-03-05T07:08:10.500,100,100,45.00,45.00,200,201,1500.0,1500.0\n";
-    log.append(time, byte(100), byte(100), QPoint(200, 201), QPointF(1500, 1500));
+    expected += "2024-03-05T07:08:10.500,100,100,45.00,45.00,200,201,1500.0,1500.0,20.1,25.0\n";
+    log.append(time, byte(100), byte(100), QPoint(200, 201), QPointF(1500, 1500), {20.1, 25.0});
     QCOMPARE(fileBytes(path), expected);
-    expected += "2024-03-05T07:08:10.500,,100,,45.00,,,,\n";
+    expected += "2024-03-05T07:08:10.500,,100,,45.00,,,,,,\n";
     log.append(time, none(), byte(100), std::nullopt, std::nullopt);
     QCOMPARE(fileBytes(path), expected);
 
@@ -606,6 +628,9 @@ void TestField::logFileOfAnotherFormat_data()
     QTest::addColumn<QByteArray>("before");
 
     const QByteArray header = Header.toUtf8();
+    QTest::newRow("without the reply time columns")
+        << QByteArray("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm\n"
+                      "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0\n");
     QTest::newRow("without the millimetre columns")
         << QByteArray("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px\n"
                       "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201\n");
@@ -937,13 +962,20 @@ void TestField::positionLogOfReadings()
         QStringLiteral(",,67,,30.15,,,,"),
         QStringLiteral(",133,67,59.85,30.15,101,174,756.8,1302.9"),
     };
-    const QRegularExpression stamp(
-        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3})(,.*)$"));
+    // Whether each beacon's end marker came: its reply time, then, has one
+    // decimal; otherwise it is empty.
+    const QList<std::pair<bool, bool>> replied = {{true, true}, {false, true}, {true, true}};
+    const QRegularExpression stamp(QStringLiteral(
+        "^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3})(,.*),([^,]*),([^,]*)$"));
+    const QRegularExpression tenths(QStringLiteral("^\\d+\\.\\d$"));
     QDateTime previous = start;
     for (int i = 0; i < values.size(); ++i) {
         const QRegularExpressionMatch match = stamp.match(lines[i + 1]);
         QVERIFY2(match.hasMatch(), qPrintable(lines[i + 1]));
         QCOMPARE(match.captured(2), values[i]);
+        QCOMPARE(tenths.match(match.captured(3)).hasMatch(), replied[i].first);
+        QCOMPARE(match.captured(3).isEmpty(), !replied[i].first);
+        QCOMPARE(tenths.match(match.captured(4)).hasMatch(), replied[i].second);
         // Local time, in the order of the readings.
         const QDateTime time = QDateTime::fromString(match.captured(1), Qt::ISODateWithMs);
         QVERIFY(time >= previous);
@@ -963,7 +995,7 @@ void TestField::positionLogOfReadings()
     const QStringList more = fileLines(path);
     QCOMPARE(more.size(), 5);
     QCOMPARE(more.mid(0, 4), lines);
-    QVERIFY(more[4].endsWith(values[2]));
+    QCOMPARE(stamp.match(more[4]).captured(2), values[2]);
     QVERIFY(boxes->boxes().isEmpty());
 }
 

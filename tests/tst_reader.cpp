@@ -7,6 +7,7 @@
 #include "console/qvFormat.h"
 #include "link/TBeaconLine.h"
 #include "link/TPositionReader.h"
+#include "link/trafficclock.h"
 
 #include <QElapsedTimer>
 #include <QMap>
@@ -199,6 +200,14 @@ std::optional<quint8> angle(quint8 value)
     return value;
 }
 
+// A clock the test sets: each landing happens at its delay after the requests.
+class SetClock : public TTrafficClock
+{
+public:
+    qint64 lastByteTenths() override { return tenths; }
+    qint64 tenths = 0;
+};
+
 // Angles read in a failure message.
 QString shown(std::optional<quint8> value)
 {
@@ -224,6 +233,7 @@ QString errorOfReading(TPositionReader &reader)
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<quint8>)
+Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(ScriptedLine::Call)
 
 class TestReader : public QObject
@@ -243,6 +253,9 @@ private Q_SLOTS:
     void requestFails_data();
     void requestFails();
     void silentLineWaitsForTheDeadline();
+    void replyTimes_data();
+    void replyTimes();
+    void deadlineKeptOutside();
 
 private:
     // Two scripted lines, their replies, the log, and the reader over them.
@@ -549,6 +562,99 @@ void TestReader::silentLineWaitsForTheDeadline()
     // deadline. A spinning wait looks thousands of times.
     QVERIFY2(m->lineB.byteReadyCalls() < 100,
              qPrintable(QStringLiteral("%1 looks at B").arg(m->lineB.byteReadyCalls())));
+}
+
+void TestReader::replyTimes_data()
+{
+    QTest::addColumn<QByteArray>("waitingA");
+    QTest::addColumn<QByteArray>("replyA");
+    QTest::addColumn<int>("delayA");
+    QTest::addColumn<QByteArray>("replyB");
+    QTest::addColumn<int>("delayB");
+    QTest::addColumn<QByteArray>("moreA");
+    QTest::addColumn<int>("delayMoreA");
+    QTest::addColumn<std::optional<double>>("msA");
+    QTest::addColumn<std::optional<double>>("msB");
+
+    const QByteArray nothing;
+    const std::optional<double> none;
+    QTest::newRow("both") << nothing << QByteArray("\x64\xFF") << 12 << QByteArray("\x65\xFF") << 30
+                          << nothing << 0 << std::optional<double>(12.0)
+                          << std::optional<double>(30.0);
+    QTest::newRow("B silent") << nothing << QByteArray("\x64\xFF") << 12 << nothing << 0 << nothing
+                              << 0 << std::optional<double>(12.0) << none;
+    QTest::newRow("A's end marker comes later")
+        << nothing << QByteArray("\x64") << 12 << QByteArray("\x65\xFF") << 15 << QByteArray("\xFF")
+        << 40 << std::optional<double>(40.0) << std::optional<double>(15.0);
+    // Only the first end marker of a reply counts.
+    QTest::newRow("a second end marker")
+        << nothing << QByteArray("\xFF") << 5 << QByteArray("\x65\xFF") << 15
+        << QByteArray("\x66\xFF") << 15 << std::optional<double>(5.0)
+        << std::optional<double>(15.0);
+    // An end marker set aside before the request answers nothing of it.
+    QTest::newRow("end marker waiting")
+        << QByteArray("\x05\xFF") << QByteArray("\x64") << 12 << QByteArray("\x65\xFF") << 15
+        << nothing << 0 << none << std::optional<double>(15.0);
+}
+
+void TestReader::replyTimes()
+{
+    QFETCH(QByteArray, waitingA);
+    QFETCH(QByteArray, replyA);
+    QFETCH(int, delayA);
+    QFETCH(QByteArray, replyB);
+    QFETCH(int, delayB);
+    QFETCH(QByteArray, moreA);
+    QFETCH(int, delayMoreA);
+    QFETCH(std::optional<double>, msA);
+    QFETCH(std::optional<double>, msB);
+
+    // The requests go out at 1.0 ms; each landing sets the clock to its delay
+    // after them, so the times never depend on the machine.
+    SetClock clock;
+    clock.tenths = 10;
+    m->reader.setClock(&clock);
+    m->reader.setDeadlineMs(300);
+    m->lineA.setWaiting(waitingA);
+    QMap<int, int> landings;
+    for (const auto &[delay, line, bytes] :
+         {std::tuple{delayA, &m->lineA, replyA}, std::tuple{delayB, &m->lineB, replyB},
+          std::tuple{delayMoreA, &m->lineA, moreA}}) {
+        m->schedule.add(delay, *line, bytes);
+        if (!bytes.isEmpty())
+            ++landings[delay];
+    }
+    QList<int> delays = landings.keys();
+    m->schedule.setOnLanding([&] { clock.tenths = 10 + qint64(delays.takeFirst()) * 10; });
+
+    const std::optional<TReadingAngles> angles = m->reader.read();
+
+    QVERIFY(angles);
+    QCOMPARE(angles->replyMsA, msA);
+    QCOMPARE(angles->replyMsB, msB);
+    QCOMPARE(m->reader.lastEnd(), msA && msB ? TReadingEnd::Replies : TReadingEnd::Deadline);
+}
+
+void TestReader::deadlineKeptOutside()
+{
+    // No deadline of its own: B stays silent, and only deadlineReached() ends
+    // the wait, as the deadline would.
+    m->reader.setDeadlineMs(TPositionReader::NoDeadline);
+    m->schedule.add(10, m->lineA, "\x64\xFF");
+    // Once A's reply is read, whenever that is.
+    QTimer outside;
+    outside.setInterval(5);
+    connect(&outside, &QTimer::timeout, &m->reader, [&] {
+        if (m->log.lines.contains(QStringLiteral("[RxA] FF")))
+            m->reader.deadlineReached();
+    });
+    outside.start();
+    const std::optional<TReadingAngles> angles = m->reader.read();
+    QVERIFY(angles);
+    QCOMPARE(shown(angles->angleA), shown(0x64));
+    QCOMPARE(shown(angles->angleB), shown(std::nullopt));
+    QCOMPARE(m->log.lines, (QStringList{TxA, TxB, "[RxA] 64", "[RxA] FF", Timeout}));
+    QCOMPARE(m->reader.lastEnd(), TReadingEnd::Deadline);
 }
 
 QTEST_GUILESS_MAIN(TestReader)

@@ -131,7 +131,7 @@ std::optional<QPoint> TFieldExtras::calibratedPlacement(quint8 angleA, quint8 an
 }
 
 void TFieldExtras::shown(std::optional<quint8> angleA, std::optional<quint8> angleB,
-                         std::optional<QPoint> placed)
+                         std::optional<QPoint> placed, const TReplyTimes &replyTimes)
 {
     std::optional<QPointF> millimetres;
     if (angleA && angleB)
@@ -143,7 +143,7 @@ void TFieldExtras::shown(std::optional<quint8> angleA, std::optional<quint8> ang
         if (millimetres)
             m_precision->add(*angleA, *angleB, *millimetres);
     }
-    m_log->append(angleA, angleB, placed, millimetres);
+    m_log->append(angleA, angleB, placed, millimetres, replyTimes);
 }
 
 void TFieldExtras::showReadout()

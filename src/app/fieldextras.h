@@ -2,6 +2,7 @@
 #pragma once
 
 #include "positioning/fieldgeometry.h"
+#include "positioning/replytimes.h"
 
 #include <QObject>
 #include <QPoint>
@@ -47,7 +48,7 @@ public:
     // The position log comes last; its failure raises with everything else
     // on screen already done.
     void shown(std::optional<quint8> angleA, std::optional<quint8> angleB,
-               std::optional<QPoint> placed);
+               std::optional<QPoint> placed, const TReplyTimes &replyTimes = {});
 
 private:
     void showReadout();

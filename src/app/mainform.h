@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "positioning/fieldgeometry.h"
+#include "positioning/replytimes.h"
 
 #include <QMainWindow>
 
@@ -208,6 +209,9 @@ private:
     TApdSLController *ApdSLControllerA = nullptr;
     TApdSLController *ApdSLControllerB = nullptr;
     TPositionReader *PositionReader = nullptr;
+    // The reply times of the reading whose display step comes next; a display
+    // step not of a reading has none.
+    TReplyTimes m_replyTimes;
 
     // Extras.
     TDeviceMenus *DeviceMenus = nullptr;

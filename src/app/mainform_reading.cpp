@@ -15,11 +15,14 @@
 #include <QGuiApplication>
 
 #include <cstdlib>
+#include <utility>
 
 void TMainForm::ReadPosition()
 {
-    if (const std::optional<TReadingAngles> angles = PositionReader->read())
+    if (const std::optional<TReadingAngles> angles = PositionReader->read()) {
+        m_replyTimes = {angles->replyMsA, angles->replyMsB};
         ShowPosition(angles->angleA, angles->angleB);
+    }
 }
 
 void TMainForm::readingStarted()
@@ -67,11 +70,13 @@ void TMainForm::geometryOriginStep()
 
 void TMainForm::ShowPosition(std::optional<quint8> angleA, std::optional<quint8> angleB)
 {
+    // Taken at once: a step that fails leaves none for the next one.
+    const TReplyTimes replyTimes = std::exchange(m_replyTimes, {});
     if (!angleA || !angleB) {
         shTarget->setVisible(false);
         PaintBox->clearLines();
         pnlTerrain->repaint();
-        FieldExtras->shown(angleA, angleB, std::nullopt);
+        FieldExtras->shown(angleA, angleB, std::nullopt, replyTimes);
         return;
     }
     // Raises before anything on screen changes.
@@ -87,7 +92,7 @@ void TMainForm::ShowPosition(std::optional<quint8> angleA, std::optional<quint8>
     pnlTerrain->repaint();
     DrawBearingLine(shBeaconA, shTarget);
     DrawBearingLine(shBeaconB, shTarget);
-    FieldExtras->shown(angleA, angleB, placed);
+    FieldExtras->shown(angleA, angleB, placed, replyTimes);
 }
 
 void TMainForm::DrawBearingLine(TShape *from, TShape *to)

@@ -27,12 +27,14 @@ TPositionLogItem::TPositionLogItem(TErrorHold &errors, QWidget &window, QObject 
 }
 
 void TPositionLogItem::append(std::optional<quint8> angleA, std::optional<quint8> angleB,
-                              std::optional<QPoint> placed, std::optional<QPointF> millimetres)
+                              std::optional<QPoint> placed, std::optional<QPointF> millimetres,
+                              const TReplyTimes &replyTimes)
 {
     if (!m_log->isOpen())
         return;
     try {
-        m_log->append(QDateTime::currentDateTime(), angleA, angleB, placed, millimetres);
+        m_log->append(QDateTime::currentDateTime(), angleA, angleB, placed, millimetres,
+                      replyTimes);
     } catch (...) {
         // The write's failure is the one to report; a close that fails as
         // well has nothing to add.

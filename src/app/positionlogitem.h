@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "positioning/replytimes.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
@@ -25,7 +27,8 @@ public:
 
     // One line for a display step. A failed write stops the log and raises.
     void append(std::optional<quint8> angleA, std::optional<quint8> angleB,
-                std::optional<QPoint> placed, std::optional<QPointF> millimetres);
+                std::optional<QPoint> placed, std::optional<QPointF> millimetres,
+                const TReplyTimes &replyTimes);
 
 private:
     void toggle();

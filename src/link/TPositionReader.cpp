@@ -3,6 +3,7 @@
 
 #include "link/TBeaconLine.h"
 #include "link/replycollector.h"
+#include "link/trafficclock.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -13,12 +14,27 @@ namespace {
 // A beacon that never stops talking must not hold a reading back forever: a
 // drain takes at most one full receive buffer.
 constexpr int MostWaitingBytes = 4096;
+constexpr qint64 NanosecondsPerTenth = 100000;
+
+std::optional<double> replyMs(qint64 sent, std::optional<qint64> end)
+{
+    if (!end)
+        return std::nullopt;
+    return double(*end - sent) / 10.0;
+}
 } // namespace
 
 TPositionReader::TPositionReader(TBeaconLine &lineA, TBeaconLine &lineB, TTrafficLog &log,
                                  QObject *parent)
     : QObject(parent), m_lineA(lineA), m_lineB(lineB), m_log(log)
-{}
+{
+    m_ownClock.start();
+}
+
+qint64 TPositionReader::byteTenths()
+{
+    return m_clock ? m_clock->lastByteTenths() : m_ownClock.nsecsElapsed() / NanosecondsPerTenth;
+}
 
 void TPositionReader::setAsideWaitingBytes(TBeaconLine &line, const char *format)
 {
@@ -29,10 +45,12 @@ void TPositionReader::setAsideWaitingBytes(TBeaconLine &line, const char *format
         m_log.addLine(QString::fromLatin1(format), {int(line.ReadByte())});
 }
 
-void TPositionReader::endReading()
+void TPositionReader::endReading(TReadingEnd how)
 {
     FReading = false;
     FStopRequested = false;
+    FDeadlineReached = false;
+    m_lastEnd = how;
     Q_EMIT readingEnded();
 }
 
@@ -48,40 +66,53 @@ std::optional<TReadingAngles> TPositionReader::read()
     setAsideWaitingBytes(m_lineB, protocol::RxBFormat);
 
     sendCommand(m_log, m_lineA, QStringLiteral("A"), QByteArray(protocol::PositionRequest));
+    const qint64 sentA = byteTenths();
     sendCommand(m_log, m_lineB, QStringLiteral("B"), QByteArray(protocol::PositionRequest));
+    const qint64 sentB = byteTenths();
 
     FReading = true;
     FStopRequested = false;
-    auto cleanUp = qScopeGuard([this] { endReading(); });
+    FDeadlineReached = false;
+    auto cleanUp = qScopeGuard([this] { endReading(TReadingEnd::Stopped); });
     Q_EMIT readingStarted();
 
     // A monotonic clock: a change of the wall clock neither shortens nor
     // lengthens the wait.
-    const QDeadlineTimer deadline(m_deadlineMs, Qt::PreciseTimer);
+    const bool timed = m_deadlineMs != NoDeadline;
+    const QDeadlineTimer deadline = timed ? QDeadlineTimer(m_deadlineMs, Qt::PreciseTimer)
+                                          : QDeadlineTimer(QDeadlineTimer::Forever);
     // Wakes the blocked event loop when the deadline falls due.
     QTimer wakeUp;
     wakeUp.setSingleShot(true);
     wakeUp.setTimerType(Qt::PreciseTimer);
-    wakeUp.start(m_deadlineMs);
+    if (timed)
+        wakeUp.start(m_deadlineMs);
 
     const QString formatA = QString::fromLatin1(protocol::RxAFormat);
     const QString formatB = QString::fromLatin1(protocol::RxBFormat);
     TBeaconReply replyA;
     TBeaconReply replyB;
+    // When each end marker was read; only the first one counts.
+    std::optional<qint64> endA;
+    std::optional<qint64> endB;
+    const auto take = [this](TBeaconLine &line, const QString &format, TBeaconReply &reply,
+                             std::optional<qint64> &end) {
+        const quint8 byte = line.ReadByte();
+        if (!end && byte == protocol::EndMarker)
+            end = byteTenths();
+        m_log.addLine(format, {int(byte)});
+        reply.take(byte);
+    };
     for (;;) {
-        if (deadline.hasExpired() || (replyA.endSeen() && replyB.endSeen()))
+        if (deadline.hasExpired() || FDeadlineReached || (replyA.endSeen() && replyB.endSeen()))
             break;
         bool tookByte = false;
         if (m_lineA.ByteReady()) {
-            const quint8 byte = m_lineA.ReadByte();
-            m_log.addLine(formatA, {int(byte)});
-            replyA.take(byte);
+            take(m_lineA, formatA, replyA, endA);
             tookByte = true;
         }
         if (m_lineB.ByteReady()) {
-            const quint8 byte = m_lineB.ReadByte();
-            m_log.addLine(formatB, {int(byte)});
-            replyB.take(byte);
+            take(m_lineB, formatB, replyB, endB);
             tookByte = true;
         }
         // With nothing to read, the pass waits in the event loop for the next
@@ -92,9 +123,11 @@ std::optional<TReadingAngles> TPositionReader::read()
             return std::nullopt;
     }
 
-    if (!(replyA.endSeen() && replyB.endSeen()))
+    const bool complete = replyA.endSeen() && replyB.endSeen();
+    if (!complete)
         m_log.addLine(QString::fromLatin1(protocol::TimeoutLine));
     cleanUp.dismiss();
-    endReading();
-    return TReadingAngles{replyA.receivedAngle(), replyB.receivedAngle()};
+    endReading(complete ? TReadingEnd::Replies : TReadingEnd::Deadline);
+    return TReadingAngles{replyA.receivedAngle(), replyB.receivedAngle(), replyMs(sentA, endA),
+                          replyMs(sentB, endB)};
 }

@@ -3,18 +3,31 @@
 
 #include "link/protocol.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <optional>
 
 class TBeaconLine;
+class TTrafficClock;
 class TTrafficLog;
 
-// The two angles a reading took, each absent when that beacon sent none.
+// The two angles a reading took, each absent when that beacon sent none, and
+// how long each beacon took to answer: milliseconds from its request handed
+// to the line to its end marker read, absent when the end marker never came.
 struct TReadingAngles
 {
     std::optional<quint8> angleA;
     std::optional<quint8> angleB;
+    std::optional<double> replyMsA;
+    std::optional<double> replyMsB;
+};
+
+// How a reading's wait ended.
+enum class TReadingEnd {
+    Replies,  // both end markers came
+    Deadline, // the deadline passed first
+    Stopped,  // a stop request, or a failing line, ended it without a result
 };
 
 // One position reading at a time over the two beacons' lines: bytes already
@@ -43,8 +56,21 @@ public:
     bool reading() const { return FReading; }
     bool stopRequested() const { return FStopRequested; }
 
-    // The program always waits two seconds; tests may shorten it.
+    // The program always waits two seconds; tests may shorten it. NoDeadline:
+    // the wait ends only by its replies, a stop or deadlineReached().
+    static constexpr int NoDeadline = -1;
     void setDeadlineMs(int ms) { m_deadlineMs = ms; }
+    // Ends the reading in progress as its deadline would: with the timeout
+    // line when a reply is incomplete, and a result. For a reading whose
+    // deadline another clock keeps (a session played back).
+    void deadlineReached() { FDeadlineReached = true; }
+
+    // Times the replies by `clock`; without one (null), by a monotonic clock
+    // of the reader's own read at each byte. Not owned.
+    void setClock(TTrafficClock *clock) { m_clock = clock; }
+
+    // How the last reading's wait ended.
+    TReadingEnd lastEnd() const { return m_lastEnd; }
 
 Q_SIGNALS:
     // Both requests are out and the wait begins.
@@ -54,12 +80,18 @@ Q_SIGNALS:
 
 private:
     void setAsideWaitingBytes(TBeaconLine &line, const char *format);
-    void endReading();
+    void endReading(TReadingEnd how);
+    // The time of the byte just sent or read, in tenths of a millisecond.
+    qint64 byteTenths();
 
     TBeaconLine &m_lineA;
     TBeaconLine &m_lineB;
     TTrafficLog &m_log;
     int m_deadlineMs = protocol::ReadingDeadlineMs;
+    TTrafficClock *m_clock = nullptr;
+    QElapsedTimer m_ownClock;
+    TReadingEnd m_lastEnd = TReadingEnd::Replies;
     bool FReading = false;
     bool FStopRequested = false;
+    bool FDeadlineReached = false;
 };

@@ -47,8 +47,8 @@ char lastByteOf(const QString &path)
     return tail.isEmpty() ? '\n' : tail.back();
 }
 
-// A millimetre coordinate with one decimal and a decimal point; a value that
-// rounds to zero reads "0.0", never "-0.0".
+// A millimetre coordinate, or a time in milliseconds, with one decimal and a decimal point; a value
+// that rounds to zero reads "0.0", never "-0.0".
 QString tenthsText(double mm)
 {
     const double tenths = std::round(mm * 10.0);
@@ -110,7 +110,7 @@ void TPositionLog::close()
 
 void TPositionLog::append(const QDateTime &time, std::optional<quint8> angleA,
                           std::optional<quint8> angleB, std::optional<QPoint> placed,
-                          std::optional<QPointF> millimetres)
+                          std::optional<QPointF> millimetres, const TReplyTimes &replyTimes)
 {
     if (!m_file.isOpen())
         return;
@@ -119,7 +119,7 @@ void TPositionLog::append(const QDateTime &time, std::optional<quint8> angleA,
         bytes = positionLogHeader();
     else if (m_lineEndDue)
         bytes = "\n";
-    bytes += positionLogLine(time, angleA, angleB, placed, millimetres);
+    bytes += positionLogLine(time, angleA, angleB, placed, millimetres, replyTimes);
     // One write for the header or line end and the line: a failure leaves
     // neither alone.
     reportingAs(WriteFailure, m_file.path(), [&] { m_file.write(bytes); });
@@ -129,12 +129,13 @@ void TPositionLog::append(const QDateTime &time, std::optional<quint8> angleA,
 
 QByteArray positionLogHeader()
 {
-    return QByteArrayLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm\n");
+    return QByteArrayLiteral(
+        "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm,t_a_ms,t_b_ms\n");
 }
 
 QByteArray positionLogLine(const QDateTime &time, std::optional<quint8> angleA,
                            std::optional<quint8> angleB, std::optional<QPoint> placed,
-                           std::optional<QPointF> millimetres)
+                           std::optional<QPointF> millimetres, const TReplyTimes &replyTimes)
 {
     const QChar point(QLatin1Char('.'));
     const auto byteText = [](std::optional<quint8> angle) {
@@ -153,6 +154,8 @@ QByteArray positionLogLine(const QDateTime &time, std::optional<quint8> angleA,
         placed ? QString::number(placed->y()) : QString(),
         millimetres ? tenthsText(millimetres->x()) : QString(),
         millimetres ? tenthsText(millimetres->y()) : QString(),
+        replyTimes.msA ? tenthsText(*replyTimes.msA) : QString(),
+        replyTimes.msB ? tenthsText(*replyTimes.msB) : QString(),
     };
     return fields.join(QLatin1Char(',')).toUtf8() + '\n';
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/filewriter.h"
+#include "positioning/replytimes.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -38,9 +39,11 @@ public:
     // could not write; the log is closed either way.
     void close();
     // `placed` holds Rx, Ry when the target was placed; `millimetres` the
-    // position in millimetres when the bearings meet.
+    // position in millimetres when the bearings meet; `replyTimes` how long
+    // each beacon took to answer.
     void append(const QDateTime &time, std::optional<quint8> angleA, std::optional<quint8> angleB,
-                std::optional<QPoint> placed, std::optional<QPointF> millimetres);
+                std::optional<QPoint> placed, std::optional<QPointF> millimetres,
+                const TReplyTimes &replyTimes = {});
 
 private:
     // Closes a file opened but not taken, before anything was written to it.
@@ -52,13 +55,14 @@ private:
     bool m_lineEndDue = false;
 };
 
-// "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm\n"
+// "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm,t_a_ms,t_b_ms\n"
 QByteArray positionLogHeader();
 
 // One line: local time in ISO 8601 with milliseconds, both angle bytes, both
-// angles in degrees with a decimal point, Rx and Ry, then the position in
-// millimetres with one decimal; a field is left empty when its value is
+// angles in degrees with a decimal point, Rx and Ry, the position in
+// millimetres with one decimal, then each beacon's reply time in
+// milliseconds with one decimal; a field is left empty when its value is
 // missing.
 QByteArray positionLogLine(const QDateTime &time, std::optional<quint8> angleA,
                            std::optional<quint8> angleB, std::optional<QPoint> placed,
-                           std::optional<QPointF> millimetres);
+                           std::optional<QPointF> millimetres, const TReplyTimes &replyTimes = {});
