@@ -762,7 +762,8 @@ void TestField::menuOpensOnTheFieldOnly()
         texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
     QCOMPARE(texts,
              QStringList({ShowTrailText, ClearTrailText, QStringLiteral("-"), StartLogText,
-                          QStringLiteral("-"), BaselineText, PrecisionText, QStringLiteral("-"),
+                          QStringLiteral("Enregistrer la session…"), QStringLiteral("-"),
+                          BaselineText, PrecisionText, QStringLiteral("-"),
                           QStringLiteral("Grille (mm)"), QStringLiteral("Carte de précision"),
                           QStringLiteral("Oublier l'étalonnage")}));
     // Nothing to forget before a calibration is made.

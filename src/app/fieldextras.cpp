@@ -146,6 +146,12 @@ void TFieldExtras::shown(std::optional<quint8> angleA, std::optional<quint8> ang
     m_log->append(angleA, angleB, placed, millimetres, replyTimes);
 }
 
+void TFieldExtras::addAfterPositionLog(const QList<QAction *> &actions)
+{
+    const QList<QAction *> items = m_menu->actions();
+    m_menu->insertActions(items.value(items.indexOf(m_log->action()) + 1), actions);
+}
+
 void TFieldExtras::showReadout()
 {
     if (!m_lastPlacement)

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QAction;
 class QMenu;
 class QWidget;
 class TBaselineChoice;
@@ -49,6 +50,13 @@ public:
     // on screen already done.
     void shown(std::optional<quint8> angleA, std::optional<quint8> angleB,
                std::optional<QPoint> placed, const TReplyTimes &replyTimes = {});
+
+    // Items of the window's own (the sessions) in the field's menu, right
+    // after the position log's.
+    void addAfterPositionLog(const QList<QAction *> &actions);
+    // What a recorded session notes of the table.
+    TBaselineChoice &baselineChoice() const { return *m_baseline; }
+    TTableCalibration &tableCalibration() const { return *m_calibration; }
 
 private:
     void showReadout();

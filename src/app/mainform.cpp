@@ -8,6 +8,7 @@
 #include "app/fieldextras.h"
 #include "base/guard.h"
 #include "link/devicechoice.h"
+#include "link/sessionrecorder.h"
 #include "positioning/TPaintBox.h"
 #include "positioning/TTerrainPanel.h"
 #include "settings/RzFormState.h"
@@ -46,6 +47,7 @@ TMainForm::TMainForm(QWidget *parent)
     buildLink();
     buildCommands();
     buildExtras();
+    buildSessions();
     guard::setMainWindow(this);
     RzFormState->setUsableClientSize(usableClientSize());
     resize(ClientWidth, ClientHeight);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/application.h"
+#include "link/session.h"
 #include "positioning/fieldgeometry.h"
 #include "positioning/replytimes.h"
 
@@ -31,6 +32,9 @@ class TPositionReader;
 class TRzFormState;
 class TRzRegIniFile;
 class TRzStatusBar;
+class TSessionRecordItem;
+class TSessionRecorder;
+class TTappedLine;
 class TShape;
 class TTerrainPanel;
 class TqvConsole;
@@ -133,6 +137,9 @@ private:
     void buildLink();
     void buildCommands();
     void buildExtras();
+    void buildSessions();
+    // The settings in force, as a recorded session notes them.
+    TSessionSettings sessionSettings();
 
     void setStatusText(const QString &text);
     void centreOnScreen();
@@ -208,6 +215,10 @@ private:
     TApdComPort *ApdComPortB = nullptr;
     TApdSLController *ApdSLControllerA = nullptr;
     TApdSLController *ApdSLControllerB = nullptr;
+    // Every byte of the lines passes these, so that a session can be recorded.
+    TSessionRecorder *SessionRecorder = nullptr;
+    std::unique_ptr<TTappedLine> m_tappedLineA;
+    std::unique_ptr<TTappedLine> m_tappedLineB;
     TPositionReader *PositionReader = nullptr;
     // The reply times of the reading whose display step comes next; a display
     // step not of a reading has none.
@@ -216,4 +227,5 @@ private:
     // Extras.
     TDeviceMenus *DeviceMenus = nullptr;
     TFieldExtras *FieldExtras = nullptr;
+    TSessionRecordItem *SessionRecordItem = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "link/TBeaconLink.h"
 #include "link/TPositionReader.h"
 #include "link/devicechoice.h"
+#include "link/sessionrecorder.h"
 
 #include <QLabel>
 #include <QSpinBox>
@@ -62,11 +63,21 @@ void TMainForm::buildLink()
     connect(chkComOpened, &QCheckBox::toggled, this,
             [this] { guard::run([this] { chkComOpenedClick(); }); });
 
-    PositionReader = new TPositionReader(*ApdComPortA, *ApdComPortB, *m_consoleFeed, this);
+    // The reading and the commands go through the tapped lines: every byte
+    // is stamped, and recorded while a session is.
+    SessionRecorder = new TSessionRecorder(this);
+    m_tappedLineA = std::make_unique<TTappedLine>(*ApdComPortA, 'A', *SessionRecorder);
+    m_tappedLineB = std::make_unique<TTappedLine>(*ApdComPortB, 'B', *SessionRecorder);
+    PositionReader = new TPositionReader(*m_tappedLineA, *m_tappedLineB, *m_consoleFeed, this);
+    PositionReader->setClock(SessionRecorder);
     connect(PositionReader, &TPositionReader::readingStarted, this,
             [this] { guard::run([this] { readingStarted(); }); });
-    connect(PositionReader, &TPositionReader::readingEnded, this,
-            [this] { guard::run([this] { readingEnded(); }); });
+    connect(PositionReader, &TPositionReader::readingEnded, this, [this] {
+        guard::run([this] {
+            SessionRecorder->readingEnded(PositionReader->lastEnd());
+            readingEnded();
+        });
+    });
 }
 
 bool TMainForm::LinkActive() const
@@ -146,5 +157,9 @@ void TMainForm::ApdComPortBPortClose()
 
 void TMainForm::SendCommand(TApdComPort *port, const QByteArray &text)
 {
-    Link->SendCommand(port, text);
+    // As the link sends it, through the tapped line: a recorded session
+    // holds the commands too.
+    const bool lineA = port == ApdComPortA;
+    sendCommand(*m_consoleFeed, lineA ? *m_tappedLineA : *m_tappedLineB,
+                QString(QLatin1Char(lineA ? 'A' : 'B')), text);
 }

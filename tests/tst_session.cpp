@@ -1,0 +1,420 @@
+// SPDX-License-Identifier: MIT
+// Recorded sessions: the file format read and written, and a session
+// recorded from the real window against virtual beacons on real ptys.
+#include "app/mainform.h"
+#include "base/errors.h"
+#include "link/session.h"
+#include "support/beaconwindow.h"
+#include "support/filedialogdriver.h"
+#include "support/modalcatcher.h"
+#include "support/openfiles.h"
+#include "support/testenv.h"
+#include "virtualbeacon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using Events = QList<TSessionEvent>;
+using Problems = QList<TSessionProblem>;
+Q_DECLARE_METATYPE(TSessionSettings)
+Q_DECLARE_METATYPE(Events)
+Q_DECLARE_METATYPE(Problems)
+
+namespace {
+
+const QString StartRecordText = QStringLiteral("Enregistrer la session…");
+
+TSessionEvent byteEvent(qint64 tenths, char line, bool sent, quint8 byte)
+{
+    TSessionEvent event;
+    event.tenths = tenths;
+    event.line = line;
+    event.sent = sent;
+    event.byte = byte;
+    return event;
+}
+
+TSessionEvent markEvent(qint64 tenths, TSessionEvent::Kind kind)
+{
+    TSessionEvent event;
+    event.kind = kind;
+    event.tenths = tenths;
+    return event;
+}
+
+QString eventText(const TSessionEvent &event)
+{
+    return QString::fromLatin1(sessionEventLine(event)).trimmed();
+}
+
+QStringList eventTexts(const Events &events)
+{
+    QStringList texts;
+    for (const TSessionEvent &event : events)
+        texts << eventText(event);
+    return texts;
+}
+
+QStringList problemTexts(const Problems &problems)
+{
+    QStringList texts;
+    for (const TSessionProblem &problem : problems)
+        texts << sessionProblemText(problem);
+    return texts;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray Header = "orvela-session 1\n"
+                          "start 2026-12-16T18:40:00.123\n"
+                          "distance-mm 3000\n"
+                          "calibration none\n"
+                          "period-ms 2000\n";
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // The format.
+    void roundTrip_data();
+    void roundTrip();
+    void unreadableLines_data();
+    void unreadableLines();
+    void notASession();
+
+    // Recording from the window.
+    void recordedFromTheWindow();
+    void recordingRefused_data();
+    void recordingRefused();
+    void recordingOnAFullDisk();
+
+private:
+    bool chooseRecordFile(const QString &path);
+
+    std::unique_ptr<beacons::VirtualBeaconPair> m_beacons;
+    std::unique_ptr<BeaconWindow> m_window;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ModalCatcher *boxes = nullptr;
+    QString m_home;
+};
+
+void TestSession::initTestCase()
+{
+    m_home = useTemporaryConfigHome();
+    TMainForm::initialiseApplication(*qApp);
+    m_beacons = std::make_unique<beacons::VirtualBeaconPair>();
+}
+
+void TestSession::init()
+{
+    m_beacons->setFault(beacons::Fault::None);
+    m_beacons->setTarget({0.5, 0.5});
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    boxes = new ModalCatcher(this);
+    m_window = std::make_unique<BeaconWindow>(*m_beacons, m_home);
+    QVERIFY(m_window->writeSettings());
+}
+
+void TestSession::cleanup()
+{
+    m_window.reset();
+    delete boxes;
+    boxes = nullptr;
+    m_dir.reset();
+}
+
+bool TestSession::chooseRecordFile(const QString &path)
+{
+    if (!m_window->chooseFromField("actSessionRecord") ||
+        !answerFileDialog(QStringLiteral("SessionRecordDialog"), path))
+        return false;
+    // The choice is acted upon from the event loop, once the dialog has closed.
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void TestSession::roundTrip_data()
+{
+    QTest::addColumn<TSessionSettings>("settings");
+    QTest::addColumn<Events>("events");
+    QTest::addColumn<QByteArray>("text");
+
+    TSessionSettings nominal;
+    nominal.start = QDateTime(QDate(2026, 12, 16), QTime(18, 40, 0, 123));
+    const Events reading = {
+        byteEvent(125, 'A', true, 0x3F),
+        byteEvent(126, 'B', true, 0x3F),
+        byteEvent(330, 'A', false, 0x64),
+        byteEvent(331, 'A', false, 0xFF),
+        byteEvent(20130, 'B', false, 0x05),
+        markEvent(20131, TSessionEvent::Kind::Timeout),
+        markEvent(99999999, TSessionEvent::Kind::Stop),
+    };
+    QTest::newRow("nominal") << nominal << reading
+                             << Header + "12.5 A tx 3F\n12.6 B tx 3F\n33.0 A rx 64\n33.1 A rx FF\n"
+                                         "2013.0 B rx 05\n2013.1 timeout\n9999999.9 stop\nend\n";
+    TSessionSettings calibrated = nominal;
+    calibrated.distanceMm = 2750;
+    calibrated.periodMs = 250;
+    calibrated.calibration = TTablePoses{{-41.25, -38, 2.4200000000000004}, {3040.5, -0.1, -3}};
+    QTest::newRow("calibrated, no event")
+        << calibrated << Events()
+        << QByteArray("orvela-session 1\nstart 2026-12-16T18:40:00.123\ndistance-mm 2750\n"
+                      "calibration -41.25 -38 2.4200000000000004 3040.5 -0.1 -3\n"
+                      "period-ms 250\nend\n");
+}
+
+void TestSession::roundTrip()
+{
+    QFETCH(TSessionSettings, settings);
+    QFETCH(Events, events);
+    QFETCH(QByteArray, text);
+
+    QByteArray written = sessionSignature() + sessionHeaderText(settings);
+    for (const TSessionEvent &event : events)
+        written += sessionEventLine(event);
+    written += sessionEndLine();
+    QCOMPARE(written, text);
+
+    const TSession read = parseSession(text, QStringLiteral("s"));
+    QVERIFY(read.problems.isEmpty());
+    QVERIFY(read.ended);
+    QCOMPARE(read.settings.start, settings.start);
+    QCOMPARE(read.settings.distanceMm, settings.distanceMm);
+    QCOMPARE(read.settings.periodMs, settings.periodMs);
+    QCOMPARE(read.settings.calibration.has_value(), settings.calibration.has_value());
+    if (settings.calibration) {
+        const TTablePoses &got = *read.settings.calibration;
+        const TTablePoses &put = *settings.calibration;
+        // Exactly: the numbers are written as short as reads back the same.
+        QCOMPARE(QList<double>({got.a.xMm, got.a.yMm, got.a.offsetSteps, got.b.xMm, got.b.yMm,
+                                got.b.offsetSteps}),
+                 QList<double>({put.a.xMm, put.a.yMm, put.a.offsetSteps, put.b.xMm, put.b.yMm,
+                                put.b.offsetSteps}));
+    }
+    QCOMPARE(eventTexts(read.events), eventTexts(events));
+}
+
+void TestSession::unreadableLines_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<bool>("ended");
+
+    QTest::newRow("comments and empty lines")
+        << QByteArray("# essai\n\n12.5 A tx 3F\n#\nend\n") << QStringList{"12.5 A tx 3F"}
+        << QStringList() << true;
+    // Line numbers count from the signature, line 1; the header has five.
+    QTest::newRow("malformed lines skipped")
+        << QByteArray("12.5 A tx 3F\n12 A rx 64\n12.5 C rx 64\n12.5 A up 64\n12.5 A rx 6\n"
+                      "12.5 A rx 6G\n12.5 A rx 64 FF\n-1.0 A rx 64\n12.5  A rx 64\n"
+                      "distance-mm trois\ncalibration 1 2 3\nhello\n33.0 B rx FF\nend\n")
+        << QStringList{"12.5 A tx 3F", "33.0 B rx FF"}
+        << QStringList{"Ligne 7 illisible : 12 A rx 64",
+                       "Ligne 8 illisible : 12.5 C rx 64",
+                       "Ligne 9 illisible : 12.5 A up 64",
+                       "Ligne 10 illisible : 12.5 A rx 6",
+                       "Ligne 11 illisible : 12.5 A rx 6G",
+                       "Ligne 12 illisible : 12.5 A rx 64 FF",
+                       "Ligne 13 illisible : -1.0 A rx 64",
+                       "Ligne 14 illisible : 12.5  A rx 64",
+                       "Ligne 15 illisible : distance-mm trois",
+                       "Ligne 16 illisible : calibration 1 2 3",
+                       "Ligne 17 illisible : hello"}
+        << true;
+    // A recording cut short: its last line has no end, and no "end" line.
+    QTest::newRow("cut short") << QByteArray("12.5 A tx 3F\n33.0 A rx 6")
+                               << QStringList{"12.5 A tx 3F"}
+                               << QStringList{"Ligne 7 illisible : 33.0 A rx 6"} << false;
+    QTest::newRow("cut after a whole line")
+        << QByteArray("12.5 A tx 3F\n") << QStringList{"12.5 A tx 3F"} << QStringList() << false;
+    QTest::newRow("lines after the end")
+        << QByteArray("12.5 A tx 3F\nend\n13.0 A tx 3F\n") << QStringList{"12.5 A tx 3F"}
+        << QStringList{"Ligne 8 illisible : 13.0 A tx 3F"} << true;
+}
+
+void TestSession::unreadableLines()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, problems);
+    QFETCH(bool, ended);
+
+    const TSession session = parseSession(Header + body, QStringLiteral("s"));
+    QCOMPARE(eventTexts(session.events), events);
+    QCOMPARE(problemTexts(session.problems), problems);
+    QCOMPARE(session.ended, ended);
+    QCOMPARE(session.settings.distanceMm, 3000);
+}
+
+void TestSession::notASession()
+{
+    for (const QByteArray &text : {QByteArray(), QByteArray("orvela-session 2\nend\n"),
+                                   QByteArray("time,byte_a\n"), QByteArray("orvela-session 1")}) {
+        try {
+            parseSession(text, QStringLiteral("/tmp/x"));
+            QFAIL(text.constData());
+        } catch (const EAppError &e) {
+            QCOMPARE(e.message(),
+                     QStringLiteral("Le fichier /tmp/x n'est pas une session enregistrée"));
+        }
+    }
+}
+
+void TestSession::recordedFromTheWindow()
+{
+    QVERIFY(m_window->start());
+    const QString path = m_dir->filePath(QStringLiteral("essai.session"));
+    QVERIFY(chooseRecordFile(path));
+    QCOMPARE(m_window->action("actSessionRecord")->text(),
+             QStringLiteral("Arrêter l'enregistrement de la session (essai.session)"));
+    // The header is in the file at once.
+    const TSession started = parseSession(fileBytes(path), path);
+    QVERIFY(started.events.isEmpty());
+    QVERIFY(!started.ended);
+    QCOMPARE(started.settings.distanceMm, 3000);
+    QVERIFY(!started.settings.calibration);
+    QCOMPARE(started.settings.periodMs, 2000);
+
+    const QString logPath = m_dir->filePath(QStringLiteral("positions.csv"));
+    QVERIFY(m_window->chooseFromField("actPositionLog"));
+    QVERIFY(answerFileDialog(QStringLiteral("PositionLogDialog"), logPath));
+    QCoreApplication::processEvents();
+    QVERIFY(m_window->openLinkAndSweep());
+    QVERIFY(m_window->readOnce());
+    m_beacons->b().setFault(beacons::Fault::NoAnswer);
+    m_window->form()->setReadingDeadlineMs(300);
+    QVERIFY(m_window->readOnce());
+    QVERIFY(m_window->chooseFromField("actSessionRecord"));
+    QCOMPARE(m_window->action("actSessionRecord")->text(), StartRecordText);
+
+    const TSession session = parseSession(fileBytes(path), path);
+    QVERIFY(session.problems.isEmpty());
+    QVERIFY(session.ended);
+    // Commands and requests, each byte with its line, in the order they went.
+    QStringList sent;
+    for (const TSessionEvent &event : session.events) {
+        if (event.kind == TSessionEvent::Kind::Byte && event.sent)
+            sent << QStringLiteral("%1 %2").arg(QLatin1Char(event.line)).arg(event.byte, 2, 16);
+    }
+    QCOMPARE(sent, (QStringList{"A 55", "A 55", "A 55", "A 55", "A 55", "B 55", "B 55", "B 55",
+                                "B 55", "B 55", "A 3e", "B 3c", "A 3f", "B 3f", "A 3f", "B 3f"}));
+    // Times never go back; the second reading ended at its deadline.
+    for (qsizetype i = 1; i < session.events.size(); ++i)
+        QVERIFY(session.events[i].tenths >= session.events[i - 1].tenths);
+    QCOMPARE(session.events.last().kind, TSessionEvent::Kind::Timeout);
+
+    // The log's reply times are the differences of the session's times.
+    QStringList replyTimes;
+    qint64 requestA = 0;
+    qint64 requestB = 0;
+    bool endA = false;
+    bool endB = false;
+    for (const TSessionEvent &event : session.events) {
+        if (event.kind != TSessionEvent::Kind::Byte)
+            continue;
+        qint64 &request = event.line == 'A' ? requestA : requestB;
+        bool &end = event.line == 'A' ? endA : endB;
+        if (event.sent && event.byte == 0x3F) {
+            request = event.tenths;
+            end = false;
+        } else if (!event.sent && event.byte == 0xFF && !end) {
+            end = true;
+            replyTimes << QStringLiteral("%1 %2")
+                              .arg(QLatin1Char(event.line))
+                              .arg(double(event.tenths - request) / 10.0, 0, 'f', 1);
+        }
+    }
+    QStringList logged;
+    const QList<QByteArray> lines = fileBytes(logPath).split('\n');
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() < 11)
+            continue;
+        for (const auto &[letter, field] : {std::pair{'A', fields[9]}, std::pair{'B', fields[10]}})
+            if (!field.isEmpty())
+                logged << QStringLiteral("%1 %2").arg(QString(QLatin1Char(letter)), QString(field));
+    }
+    QCOMPARE(logged, replyTimes);
+    QCOMPARE(logged.size(), 3);
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestSession::recordingRefused_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing directory") << "missing/essai.session"
+                                       << "Fichier introuvable";
+    QTest::newRow("file used as a directory") << "plain/essai.session"
+                                              << "Nom de fichier incorrect";
+}
+
+void TestSession::recordingRefused()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(QString, reason);
+
+    QFile plain(m_dir->filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    const QString path = m_dir->filePath(relativePath);
+    QVERIFY(m_window->start());
+    QVERIFY(chooseRecordFile(path));
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    const ModalCatcher::Box box = boxes->boxes().first();
+    QCOMPARE(box.objectName, QStringLiteral("GeneralErrorBox"));
+    QCOMPARE(
+        box.text,
+        QStringLiteral("Impossible d'ouvrir le fichier de la session %1 : %2.").arg(path, reason));
+    QCOMPARE(m_window->action("actSessionRecord")->text(), StartRecordText);
+    // Readings go on with no recording and no other box.
+    QVERIFY(m_window->openLinkAndSweep());
+    QVERIFY(m_window->readOnce());
+    QCOMPARE(boxes->boxes().size(), 1);
+}
+
+void TestSession::recordingOnAFullDisk()
+{
+    QVERIFY(m_window->start());
+    const QString path = m_dir->filePath(QStringLiteral("plein.session"));
+    QVERIFY(chooseRecordFile(path));
+    QVERIFY(m_window->openLinkAndSweep());
+    QVERIFY(fillDiskUnderItsOwner(path));
+
+    // The first byte that cannot be written stops the recording; its box
+    // comes once the reading is over, and the reading itself goes on.
+    QVERIFY(m_window->readOnce());
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    QCOMPARE(boxes->boxes().first().text,
+             QStringLiteral("Impossible d'écrire le fichier de la session %1 : Disque plein.")
+                 .arg(path));
+    QCOMPARE(m_window->action("actSessionRecord")->text(), StartRecordText);
+    QVERIFY(m_window->child(QStringLiteral("shTarget"))->isVisible());
+    // What the file holds says it was cut short.
+    const TSession session = parseSession(fileBytes(path), path);
+    QVERIFY(!session.ended);
+    QVERIFY(m_window->readOnce());
+    QCOMPARE(boxes->boxes().size(), 1);
+}
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
