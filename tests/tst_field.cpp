@@ -71,6 +71,8 @@ const QString ApplicationTitle = QStringLiteral("Démonstration balises laser");
 const QString ShowTrailText = QStringLiteral("Afficher la trace");
 const QString ClearTrailText = QStringLiteral("Effacer la trace");
 const QString StartLogText = QStringLiteral("Enregistrer les positions…");
+const QString RecordSessionText = QStringLiteral("Enregistrer la session…");
+const QString ReplaySessionText = QStringLiteral("Rejouer une session…");
 const QString Header =
     QStringLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm,t_a_ms,t_b_ms");
 const QString BaselineText = QStringLiteral("Distance entre les balises…");
@@ -762,9 +764,9 @@ void TestField::menuOpensOnTheFieldOnly()
         texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
     QCOMPARE(texts,
              QStringList({ShowTrailText, ClearTrailText, QStringLiteral("-"), StartLogText,
-                          QStringLiteral("Enregistrer la session…"), QStringLiteral("-"),
-                          BaselineText, PrecisionText, QStringLiteral("-"),
-                          QStringLiteral("Grille (mm)"), QStringLiteral("Carte de précision"),
+                          RecordSessionText, ReplaySessionText, QStringLiteral("-"), BaselineText,
+                          PrecisionText, QStringLiteral("-"), QStringLiteral("Grille (mm)"),
+                          QStringLiteral("Carte de précision"),
                           QStringLiteral("Oublier l'étalonnage")}));
     // Nothing to forget before a calibration is made.
     QVERIFY(!action("actForgetCalibration")->isEnabled());

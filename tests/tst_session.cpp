@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Recorded sessions: the file format read and written, and a session
-// recorded from the real window against virtual beacons on real ptys.
+// Recorded sessions: the file format read and written, a session recorded
+// from the real window against virtual beacons on real ptys, and played back
+// through the window's own display step.
 #include "app/mainform.h"
 #include "base/errors.h"
 #include "link/session.h"
+#include "positioning/tableposes.h"
 #include "support/beaconwindow.h"
 #include "support/filedialogdriver.h"
 #include "support/modalcatcher.h"
@@ -13,7 +15,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,8 +109,20 @@ private Q_SLOTS:
     void recordingRefused();
     void recordingOnAFullDisk();
 
+    // Playing back.
+    void replayLogsWhatTheRecordingLogged();
+    void replayUnderACalibrationMadeAfterwards();
+    void pauseStepAndStop();
+
 private:
     bool chooseRecordFile(const QString &path);
+    bool chooseLogFile(const QString &path);
+    // Records `readings` readings of noisy beacons, the position log on,
+    // into `sessionPath` and `logPath`; the last one with B silent.
+    bool recordReadings(int readings, const QString &sessionPath, const QString &logPath);
+    // Plays the session as fast as possible, the position log on into
+    // `logPath`, and waits for its end.
+    bool replay(const QString &sessionPath, const QString &logPath);
 
     std::unique_ptr<beacons::VirtualBeaconPair> m_beacons;
     std::unique_ptr<BeaconWindow> m_window;
@@ -414,6 +431,169 @@ void TestSession::recordingOnAFullDisk()
     QVERIFY(!session.ended);
     QVERIFY(m_window->readOnce());
     QCOMPARE(boxes->boxes().size(), 1);
+}
+
+bool TestSession::chooseLogFile(const QString &path)
+{
+    if (!m_window->chooseFromField("actPositionLog") ||
+        !answerFileDialog(QStringLiteral("PositionLogDialog"), path))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool TestSession::recordReadings(int readings, const QString &sessionPath, const QString &logPath)
+{
+    m_beacons->setNoise(1, 20261216);
+    m_beacons->setTarget({0.3, 0.6});
+    if (!chooseRecordFile(sessionPath) || !chooseLogFile(logPath) || !m_window->openLinkAndSweep())
+        return false;
+    // No playback while the lines are open.
+    if (m_window->action("actSessionReplay")->isEnabled())
+        return false;
+    m_window->form()->setReadingDeadlineMs(300);
+    for (int i = 0; i < readings; ++i) {
+        if (i == readings - 1)
+            m_beacons->b().setFault(beacons::Fault::NoAnswer);
+        if (!m_window->readOnce())
+            return false;
+    }
+    m_beacons->b().setFault(beacons::Fault::None);
+    // Both stopped, and the lines closed.
+    if (!m_window->chooseFromField("actSessionRecord") ||
+        !m_window->chooseFromField("actPositionLog"))
+        return false;
+    auto *actives = m_window->child<QCheckBox>(QStringLiteral("chkComOpened"));
+    QTest::mouseClick(actives, Qt::LeftButton, {}, QPoint(8, actives->height() / 2));
+    return !m_window->form()->LinkActive() && m_window->action("actSessionReplay")->isEnabled();
+}
+
+bool TestSession::replay(const QString &sessionPath, const QString &logPath)
+{
+    if (!chooseLogFile(logPath) || !m_window->chooseFromField("actSessionReplay") ||
+        !answerFileDialog(QStringLiteral("SessionReplayDialog"), sessionPath))
+        return false;
+    // The bar comes with the playback, and goes with it.
+    if (!QTest::qWaitFor([this] {
+            return m_window->form()->findChild<QWidget *>(QStringLiteral("SessionBar")) != nullptr;
+        }))
+        return false;
+    m_window->child<QComboBox>(QStringLiteral("SessionSpeed"))->setCurrentIndex(2);
+    return QTest::qWaitFor([this] { return m_window->action("actSessionReplay")->isEnabled(); },
+                           60000) &&
+           QTest::qWaitFor([this] {
+               return m_window->form()->findChild<QWidget *>(QStringLiteral("SessionBar")) ==
+                      nullptr;
+           });
+}
+
+// The lines of a position log without their first column, the wall clock.
+static QStringList withoutWallClock(const QByteArray &log)
+{
+    QStringList lines;
+    for (const QByteArray &line : log.split('\n'))
+        lines << QString::fromUtf8(line.mid(line.indexOf(',')));
+    return lines;
+}
+
+void TestSession::replayLogsWhatTheRecordingLogged()
+{
+    QVERIFY(m_window->start());
+    const QString session = m_dir->filePath(QStringLiteral("essai.session"));
+    const QString recorded = m_dir->filePath(QStringLiteral("enregistre.csv"));
+    const QString replayed = m_dir->filePath(QStringLiteral("rejoue.csv"));
+    QVERIFY(recordReadings(8, session, recorded));
+
+    QVERIFY(replay(session, replayed));
+    // Every reading again, with the same angles, position and reply times.
+    const QStringList expected = withoutWallClock(fileBytes(recorded));
+    QCOMPARE(expected.size(), 10);
+    QCOMPARE(withoutWallClock(fileBytes(replayed)), expected);
+    // The last reading's B never answered.
+    QVERIFY(expected[8].endsWith(QLatin1Char(',')));
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestSession::replayUnderACalibrationMadeAfterwards()
+{
+    QVERIFY(m_window->start());
+    const QString session = m_dir->filePath(QStringLiteral("essai.session"));
+    const QString recorded = m_dir->filePath(QStringLiteral("enregistre.csv"));
+    const QString replayed = m_dir->filePath(QStringLiteral("rejoue.csv"));
+    QVERIFY(recordReadings(4, session, recorded));
+    // A line the player cannot read is skipped, and said once at the end.
+    {
+        QFile file(session);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        const qsizetype at = text.indexOf("\nperiod-ms");
+        text.insert(at + 1, "33,0 A rx 64\n");
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(text), text.size());
+    }
+
+    // Calibrated since: the beacons stand elsewhere and read otherwise.
+    const TTablePoses poses{{-40.0, -35.0, 2.0}, {3050.0, -20.0, -3.0}};
+    m_window->close();
+    QVERIFY(m_window->writeSettings("[Etalonnage]\nPoints=5\nBeaconAX=-40\nBeaconAY=-35\n"
+                                    "BeaconAOffset=2\nBeaconBX=3050\nBeaconBY=-20\n"
+                                    "BeaconBOffset=-3\nResidual=0.1\n"));
+    QVERIFY(m_window->start());
+    QVERIFY(replay(session, replayed));
+
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    QCOMPARE(boxes->boxes().first().text, QStringLiteral("Ligne 5 illisible : 33,0 A rx 64."));
+    const QStringList before = withoutWallClock(fileBytes(recorded));
+    const QStringList after = withoutWallClock(fileBytes(replayed));
+    QCOMPARE(after.size(), before.size());
+    int moved = 0;
+    for (qsizetype i = 1; i + 1 < before.size(); ++i) {
+        const QStringList was = before[i].split(QLatin1Char(','));
+        const QStringList is = after[i].split(QLatin1Char(','));
+        // The angle bytes and reply times are the recorded ones.
+        QCOMPARE(is.mid(1, 4), was.mid(1, 4));
+        QCOMPARE(is.mid(9), was.mid(9));
+        if (was[1].isEmpty() || was[2].isEmpty())
+            continue;
+        const std::optional<QPointF> mm = positionOnTable(was[1].toInt(), was[2].toInt(), poses);
+        QVERIFY(mm);
+        QCOMPARE(is[7], QString::number(mm->x(), 'f', 1));
+        QCOMPARE(is[8], QString::number(mm->y(), 'f', 1));
+        moved += is[7] != was[7] ? 1 : 0;
+    }
+    QCOMPARE(moved, 3);
+}
+
+void TestSession::pauseStepAndStop()
+{
+    QVERIFY(m_window->start());
+    const QString session = m_dir->filePath(QStringLiteral("essai.session"));
+    const QString recorded = m_dir->filePath(QStringLiteral("enregistre.csv"));
+    const QString replayed = m_dir->filePath(QStringLiteral("rejoue.csv"));
+    QVERIFY(recordReadings(6, session, recorded));
+
+    QVERIFY(chooseLogFile(replayed));
+    QVERIFY(m_window->chooseFromField("actSessionReplay"));
+    QVERIFY(answerFileDialog(QStringLiteral("SessionReplayDialog"), session));
+    QTRY_VERIFY(m_window->form()->findChild<QWidget *>(QStringLiteral("SessionBar")));
+    auto *progress = m_window->child<QLabel>(QStringLiteral("SessionProgress"));
+    // Played at the recorded pace, paused wherever it stands.
+    QTest::mouseClick(m_window->child<QWidget>(QStringLiteral("SessionPause")), Qt::LeftButton);
+    QTRY_VERIFY(progress->text().startsWith(QStringLiteral("Session en pause : lecture ")));
+    const int pausedAt = progress->text().section(QLatin1Char(' '), -1).toInt();
+    QVERIFY(!m_window->action("actSessionReplay")->isEnabled());
+
+    // One reading more, then paused again.
+    QTest::mouseClick(m_window->child<QWidget>(QStringLiteral("SessionStep")), Qt::LeftButton);
+    QTRY_COMPARE(progress->text(),
+                 QStringLiteral("Session en pause : lecture %1").arg(pausedAt + 1));
+    QCOMPARE(fileBytes(replayed).count('\n'), 1 + pausedAt + 1);
+
+    QTest::mouseClick(m_window->child<QWidget>(QStringLiteral("SessionStop")), Qt::LeftButton);
+    QTRY_VERIFY(!m_window->form()->findChild<QWidget *>(QStringLiteral("SessionBar")));
+    QVERIFY(m_window->action("actSessionReplay")->isEnabled());
+    QCOMPARE(fileBytes(replayed).count('\n'), 1 + pausedAt + 1);
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 QTEST_MAIN(TestSession)

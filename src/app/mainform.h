@@ -34,6 +34,7 @@ class TRzRegIniFile;
 class TRzStatusBar;
 class TSessionRecordItem;
 class TSessionRecorder;
+class TSessionReplay;
 class TTappedLine;
 class TShape;
 class TTerrainPanel;
@@ -228,4 +229,5 @@ private:
     TDeviceMenus *DeviceMenus = nullptr;
     TFieldExtras *FieldExtras = nullptr;
     TSessionRecordItem *SessionRecordItem = nullptr;
+    TSessionReplay *SessionReplay = nullptr;
 };

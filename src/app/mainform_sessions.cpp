@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Recording the traffic with the beacons as a session.
+// Recording the traffic with the beacons as a session, and playing one back.
 #include "app/mainform.h"
 
 #include "app/baselinechoice.h"
+#include "app/consolefeed.h"
 #include "app/fieldextras.h"
 #include "app/sessionrecorditem.h"
+#include "app/sessionreplay.h"
 #include "app/tablecalibration.h"
 #include "base/errors.h"
+#include "link/TApdComPort.h"
+#include "link/TBeaconLink.h"
+#include "link/TPositionReader.h"
+#include "positioning/TTerrainPanel.h"
 #include "settings/RzRegIniFile.h"
 
 #include <QDateTime>
@@ -21,7 +27,22 @@ void TMainForm::buildSessions()
 {
     SessionRecordItem = new TSessionRecordItem(
         *SessionRecorder, [this] { return sessionSettings(); }, *m_errors, *this, this);
-    FieldExtras->addAfterPositionLog({SessionRecordItem->action()});
+    // A played reading's display step is a live one's: the calibration in
+    // force now places it.
+    SessionReplay = new TSessionReplay(
+        *pnlTerrain, *m_consoleFeed, *m_errors, *this,
+        [this](const TReadingAngles &reading) {
+            m_replyTimes = {reading.replyMsA, reading.replyMsB};
+            ShowPosition(reading.angleA, reading.angleB);
+        },
+        this);
+    // Played back only while the lines are closed; a line opened ends it.
+    for (TApdComPort *port : {ApdComPortA, ApdComPortB}) {
+        for (auto change : {&TApdComPort::PortOpen, &TApdComPort::PortClose})
+            connect(port, change, SessionReplay,
+                    [this] { SessionReplay->setLinkClosed(Link->closed()); });
+    }
+    FieldExtras->addAfterPositionLog({SessionRecordItem->action(), SessionReplay->action()});
 }
 
 TSessionSettings TMainForm::sessionSettings()
