@@ -4,7 +4,7 @@
 # when all are present.
 orvela_packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libgl-dev libx11-dev qt6-translations-l10n
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev libx11-dev qt6-translations-l10n
   fonts-liberation fontconfig
   xvfb xauth xdotool
   g++-mingw-w64-x86-64 wine64 wine

@@ -3,6 +3,7 @@
 
 #include "app/baselinechoice.h"
 #include "app/errorhold.h"
+#include "app/fieldimageitem.h"
 #include "app/gridview.h"
 #include "app/positionlogitem.h"
 #include "app/precisionmapview.h"
@@ -32,6 +33,8 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
           new TPrecisionView(terrain, target, *m_baseline, *m_calibration, errors, window, this)),
       m_grid(new TGridView(terrain, store, errors, this)),
       m_map(new TPrecisionMapView(terrain, target, m_precision->run(), *m_calibration, errors, this)),
+      m_image(new TFieldImageItem(terrain, *m_baseline, *m_calibration, *m_precision, errors,
+                                  window, this)),
       m_menu(new QMenu(&window))
 {
     m_menu->setObjectName(QStringLiteral("pmTerrain"));
@@ -46,6 +49,9 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
     m_menu->addAction(m_grid->action());
     m_menu->addAction(m_map->action());
     m_menu->addAction(m_calibration->forgetAction());
+    m_menu->addSeparator();
+    m_menu->addAction(m_image->saveAction());
+    m_menu->addAction(m_image->copyAction());
     // Whether a calibration is in force is known from the store's first read.
     connect(m_menu, &QMenu::aboutToShow, this,
             [this, &errors] { errors.run([this] { m_calibration->calibration(); }); });

@@ -14,6 +14,7 @@ class QMenu;
 class QWidget;
 class TBaselineChoice;
 class TErrorHold;
+class TFieldImageItem;
 class TGridView;
 class TPrecisionMapView;
 class TTableCalibration;
@@ -27,9 +28,9 @@ class TTrailView;
 // The field's extras, out of sight until the operator asks for them: the
 // target's position and angles in its marker's tooltip, and from the field's
 // context menu the trail, the position log, the distance between the beacons,
-// the precision measurement and calibration, the millimetre grid and the
-// precision map. Each display step comes here after the marker has been
-// placed or hidden.
+// the precision measurement and calibration, the millimetre grid, the
+// precision map and the field saved or copied as a picture. Each display
+// step comes here after the marker has been placed or hidden.
 class TFieldExtras : public QObject
 {
     Q_OBJECT
@@ -73,6 +74,7 @@ private:
     TPrecisionView *m_precision;
     TGridView *m_grid;
     TPrecisionMapView *m_map;
+    TFieldImageItem *m_image;
     QMenu *m_menu;
     TFieldGeometry m_geometry;
     // Where the marker stood and the angle bytes of the target's last placement.
