@@ -127,6 +127,7 @@ void TMainForm::FormCreate()
     geometryBaselineStep();
     geometryOriginStep();
     loadLineNumbers();
+    loadReadPeriod();
     PaintBox->raise();
     FieldExtras->load(fieldGeometry());
 }

@@ -29,6 +29,8 @@ class TFieldExtras;
 class TGlyphCheckBox;
 class TPaintBox;
 class TPositionReader;
+class TReadPeriodChoice;
+class TReadRateView;
 class TRzFormState;
 class TRzRegIniFile;
 class TRzStatusBar;
@@ -50,7 +52,8 @@ struct TCommandState;
 //   mainform_layout.cpp    building the controls at their places
 //   mainform_link.cpp      opening and closing the lines, sending commands
 //   mainform_reading.cpp   a reading handed to the reader, and its display step
-//   mainform_commands.cpp  the six actions, their rules, keys and reading timer
+//   mainform_commands.cpp  the six actions, their rules, keys and reading timer,
+//                          the reading period
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -153,6 +156,10 @@ private:
     TCommandState commandState() const;
     void applicationIdle();
     bool updateAction(QAction *action);
+    // The reading timer's interval and the reading's deadline follow the
+    // period: the stored one at start, then the operator's choice.
+    void loadReadPeriod();
+    void applyReadPeriod(int ms);
 
     TFieldGeometry fieldGeometry() const;
     void geometryBaselineStep();
@@ -187,6 +194,7 @@ private:
 
     // Control column.
     QWidget *pnlUI = nullptr;
+    QGroupBox *RzGroupBox2 = nullptr;
     QSpinBox *edComA = nullptr;
     QSpinBox *edComB = nullptr;
     TApdStatusLight *ledTxA = nullptr;
@@ -207,6 +215,8 @@ private:
     QAction *actReadAutoStart = nullptr;
     QAction *actReadAutoStop = nullptr;
     QTimer *TimerRead = nullptr;
+    TReadPeriodChoice *ReadPeriod = nullptr;
+    TReadRateView *ReadRate = nullptr;
 
     // The lines and the reading.
     std::unique_ptr<TConsoleFeed> m_consoleFeed;

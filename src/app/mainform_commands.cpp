@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: MIT
 // The six operator commands, their rules, and the sweeping and
-// automatic-reading states with their lights and status texts.
+// automatic-reading states with their lights and status texts, and the
+// automatic reading's period.
 #include "app/mainform.h"
 
+#include "app/readperiodchoice.h"
+#include "app/readrateview.h"
 #include "app/widgets/TApdStatusLight.h"
 #include "base/guard.h"
 #include "commands/rules.h"
 #include "link/TPositionReader.h"
 #include "link/protocol.h"
+#include "link/readingpace.h"
 #include "positioning/TShape.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QGroupBox>
 #include <QTimer>
 
 namespace {
@@ -96,11 +101,32 @@ void TMainForm::buildCommands()
             TimerReadTimer();
         });
     });
+    // The period chosen is read at start (FormCreate); until then the classic one.
+    ReadPeriod = new TReadPeriodChoice(*RzGroupBox2, *RzRegIniFile, *m_errors, *this, this);
+    connect(ReadPeriod, &TReadPeriodChoice::changed, this,
+            [this](int ms) { guard::run([&] { applyReadPeriod(ms); }); });
+    ReadRate = new TReadRateView(*pnlTerrain, *PositionReader, *TimerRead, this);
+    ReadRate->setPeriodMs(TimerRead->interval());
 
     // The application's idle moment: the event loop is about to wait.
     if (auto *dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                 [this] { applicationIdle(); });
+}
+
+void TMainForm::loadReadPeriod()
+{
+    applyReadPeriod(ReadPeriod->ms());
+}
+
+void TMainForm::applyReadPeriod(int ms)
+{
+    // A running timer starts again at the new interval: the next tick comes
+    // one new period after the choice.
+    if (TimerRead->interval() != ms)
+        TimerRead->setInterval(ms);
+    PositionReader->setDeadlineMs(readingDeadlineMs(ms));
+    ReadRate->setPeriodMs(ms);
 }
 
 TCommandState TMainForm::commandState() const
@@ -226,6 +252,7 @@ void TMainForm::SetAutoRead(bool on)
         TimerRead->start();
     else
         TimerRead->stop();
+    ReadRate->setAutoRead(on);
     ledAutoRead->setLit(on);
     setStatusText(on ? AutoReadOnStatus : AutoReadOffStatus);
     if (on)

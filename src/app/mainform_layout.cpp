@@ -128,6 +128,7 @@ void TMainForm::buildControlColumn(QWidget *parent)
     auto *commands = new TRzGroupBox(QStringLiteral(" Commandes "), column);
     commands->setObjectName(QStringLiteral("RzGroupBox2"));
     commands->setFixedHeight(CommandsHeight);
+    RzGroupBox2 = commands;
     buildCommandsGroup(commands);
     stack->addWidget(commands);
 

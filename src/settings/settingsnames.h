@@ -33,6 +33,10 @@ inline constexpr QLatin1StringView KeyShowTrail("ShowTrail");
 inline constexpr QLatin1StringView KeyBaselineMm("BaselineMm");
 inline constexpr QLatin1StringView KeyShowGrid("ShowGrid");
 
+// The automatic reading's period in milliseconds.
+inline constexpr QLatin1StringView SectionReading("Lecture");
+inline constexpr QLatin1StringView KeyReadPeriodMs("PeriodMs");
+
 // The beacons' poses fitted on the table, as decimal text with a dot:
 // rotation centres in millimetres, offsets in steps. No "Points" key, or
 // zero, is no calibration.

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <deque>
+#include <optional>
+
+// How long a reading waits for its replies under a reading period: two
+// seconds, or the period when that is shorter, so that an automatic reading
+// on silent beacons gives up before its next tick is due.
+int readingDeadlineMs(int periodMs);
+
+// The readings achieved per second over the last few seconds, from the
+// moments readings ended, in milliseconds on one monotonic clock.
+class TReadingRate
+{
+public:
+    static constexpr qint64 WindowMs = 3000;
+
+    // Forgets every reading: automatic reading starts again.
+    void reset();
+    void readingEnded(qint64 atMs);
+    // Nothing until two readings have ended since the reset; then the
+    // readings of the last WindowMs over the time from the first of them to
+    // `nowMs`, so that the rate falls when readings stop coming; 0 when
+    // fewer than two are left in the window.
+    std::optional<double> perSecond(qint64 nowMs);
+
+private:
+    void forgetBefore(qint64 nowMs);
+
+    std::deque<qint64> m_endedMs;
+    int m_sinceReset = 0;
+};
+
+// "12,3 lectures/s": one decimal, with a comma.
+QString readingRateText(double perSecond);
