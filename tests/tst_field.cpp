@@ -14,6 +14,7 @@
 #include "positioning/TTrailOverlay.h"
 #include "positioning/positionreadout.h"
 #include "positioning/triangulation.h"
+#include "support/beaconwindow.h"
 #include "support/eventloop.h"
 #include "support/filedialogdriver.h"
 #include "support/fsuid.h"
@@ -182,34 +183,33 @@ private Q_SLOTS:
     void precisionOfNoisyBeacons();
 
 private:
-    QString settingsFile() const { return m_home + QStringLiteral("/QV/Orvela.conf"); }
-    void writeSettings(const QByteArray &extra = {});
+    QString settingsFile() const { return m_window->settingsFile(); }
+    void writeSettings(const QByteArray &extra = {}) { QVERIFY(m_window->writeSettings(extra)); }
     // The settings' folder closed to writes, for its owner and for others:
     // a write is refused to an ordinary user, and to root under FsUidGuard.
     void setSettingsWritable(bool writable);
-    void startForm();
-
+    void startForm() { QVERIFY(m_window->start()); }
+    TMainForm *form() const { return m_window->form(); }
     template <typename T = QWidget>
     T *child(const QString &name) const
     {
-        T *found = form->findChild<T *>(name);
-        if (!found)
-            qFatal("no child %s", qPrintable(name));
-        return found;
+        return m_window->child<T>(name);
     }
-    QWidget *terrain() const { return child(QStringLiteral("pnlTerrain")); }
+    QWidget *terrain() const { return m_window->terrain(); }
     TShape *target() const { return child<TShape>(QStringLiteral("shTarget")); }
     TTrailOverlay *overlay() const { return child<TTrailOverlay>(QStringLiteral("TrailOverlay")); }
-    QMenu *menu() const { return child<QMenu>(QStringLiteral("pmTerrain")); }
-    QAction *action(const char *name) const { return child<QAction>(QString::fromLatin1(name)); }
+    QMenu *menu() const { return m_window->fieldMenu(); }
+    QAction *action(const char *name) const { return m_window->action(name); }
     QImage grabTerrain() const { return terrain()->grab().toImage(); }
     // The target's centre on the field for a pair of angle bytes.
     QPoint centreFor(int a, int b) const;
 
-    // Right-click through the window, as the platform delivers it.
-    void rightClick(QWidget *widget, QPoint at);
-    bool openMenu(QPoint onTerrain = QPoint(300, 500));
-    bool choose(const char *actionName);
+    void rightClick(QWidget *widget, QPoint at) { m_window->rightClick(widget, at); }
+    bool openMenu(QPoint onTerrain = QPoint(300, 500))
+    {
+        return m_window->openFieldMenu(onTerrain);
+    }
+    bool choose(const char *actionName) { return m_window->chooseFromField(actionName); }
     // Starts the position log from the field's menu, answering its file
     // dialog with `path` (cancelling it when empty).
     bool chooseLogFile(const QString &path);
@@ -218,7 +218,7 @@ private:
     // The second line of the target's tooltip.
     QString millimetreLine() const { return target()->toolTip().section(QLatin1Char('\n'), 1); }
     // The precision panel, opened from the field's menu; null once closed.
-    TPrecisionPanel *precisionPanel() const { return form->findChild<TPrecisionPanel *>(); }
+    TPrecisionPanel *precisionPanel() const { return form()->findChild<TPrecisionPanel *>(); }
     TPrecisionOverlay *precisionOverlay() const
     {
         return child<TPrecisionOverlay>(QStringLiteral("PrecisionOverlay"));
@@ -228,16 +228,15 @@ private:
         return precisionPanel()->findChild<QLabel *>(QString::fromLatin1(name))->text();
     }
 
-    bool openLinkAndSweep();
-    bool press(const QString &name);
+    bool openLinkAndSweep() { return m_window->openLinkAndSweep(); }
+    bool press(const QString &name) { return m_window->press(name); }
     // One reading by the button, of the target the beacons see.
-    bool readOnce();
+    bool readOnce() { return m_window->readOnce(); }
 
     QString m_home;
-    int m_filesWritten = 0;
     std::unique_ptr<beacons::VirtualBeaconPair> m_beacons;
+    std::unique_ptr<BeaconWindow> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> form;
     ModalCatcher *boxes = nullptr;
 };
 
@@ -246,6 +245,7 @@ void TestField::initTestCase()
     m_home = useTemporaryConfigHome();
     TMainForm::initialiseApplication(*qApp);
     m_beacons = std::make_unique<beacons::VirtualBeaconPair>();
+    m_window = std::make_unique<BeaconWindow>(*m_beacons, m_home);
     // The fixture's targets read as the bytes the expected lines use.
     QCOMPARE(beacons::angleByteFor(Side::A, SecondTarget), quint8(133));
     QCOMPARE(beacons::angleByteFor(Side::B, SecondTarget), quint8(67));
@@ -266,27 +266,10 @@ void TestField::cleanup()
     QToolTip::hideText();
     // The window stores its line numbers as it goes.
     setSettingsWritable(true);
-    form.reset();
+    m_window->close();
     delete boxes;
     boxes = nullptr;
     m_dir.reset();
-}
-
-// QSettings notices a new content by its size and modification time: each
-// file written here is dated later than any before it.
-void TestField::writeSettings(const QByteArray &extra)
-{
-    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
-    QFile file(settingsFile());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QByteArray content = "[parms]\nBeaconAComPort=7\nBeaconBComPort=8\n\n[ports]\nCOM7=" +
-                               QFile::encodeName(m_beacons->a().devicePath()) +
-                               "\nCOM8=" + QFile::encodeName(m_beacons->b().devicePath()) + "\n\n" +
-                               extra;
-    QCOMPARE(file.write(content), content.size());
-    QVERIFY(file.flush());
-    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++m_filesWritten),
-                             QFileDevice::FileModificationTime));
 }
 
 void TestField::setSettingsWritable(bool writable)
@@ -296,37 +279,10 @@ void TestField::setSettingsWritable(bool writable)
     QVERIFY(done || writable);
 }
 
-void TestField::startForm()
-{
-    form = std::make_unique<TMainForm>();
-    form->startUp();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-}
-
 QPoint TestField::centreFor(int a, int b) const
 {
-    const TTriangulation at = triangulate(quint8(a), quint8(b), form->baseline());
-    return {form->originX() + at.Rx, form->originY() + at.Ry};
-}
-
-void TestField::rightClick(QWidget *widget, QPoint at)
-{
-    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, widget->mapTo(form.get(), at));
-}
-
-bool TestField::openMenu(QPoint onTerrain)
-{
-    rightClick(terrain(), onTerrain);
-    return QTest::qWaitFor([this] { return menu()->isVisible(); });
-}
-
-bool TestField::choose(const char *actionName)
-{
-    if (!openMenu())
-        return false;
-    QTest::mouseClick(menu(), Qt::LeftButton, {},
-                      menu()->actionGeometry(action(actionName)).center());
-    return QTest::qWaitFor([this] { return !menu()->isVisible(); });
+    const TTriangulation at = triangulate(quint8(a), quint8(b), form()->baseline());
+    return {form()->originX() + at.Rx, form()->originY() + at.Ry};
 }
 
 bool TestField::chooseLogFile(const QString &path)
@@ -343,33 +299,8 @@ QInputDialog *TestField::openDistanceDialog()
     if (!choose("actBaseline"))
         return nullptr;
     // Opened, not run: the menu's click has returned with the dialog up.
-    auto *dialog = form->findChild<QInputDialog *>(QStringLiteral("BaselineDialog"));
+    auto *dialog = form()->findChild<QInputDialog *>(QStringLiteral("BaselineDialog"));
     return dialog && dialog->isVisible() ? dialog : nullptr;
-}
-
-bool TestField::press(const QString &name)
-{
-    auto *button = child<QAbstractButton>(name);
-    if (!idleUntil([button] { return button->isEnabled(); }))
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
-}
-
-bool TestField::openLinkAndSweep()
-{
-    auto *actives = child<QCheckBox>(QStringLiteral("chkComOpened"));
-    QTest::mouseClick(actives, Qt::LeftButton, {}, QPoint(8, actives->height() / 2));
-    return form->LinkActive() && press(QStringLiteral("RzButton1")) &&
-           press(QStringLiteral("RzButton2")) && QTest::qWaitFor([this] {
-               return m_beacons->a().sweeping() && m_beacons->b().sweeping();
-           });
-}
-
-bool TestField::readOnce()
-{
-    // The click returns once the reading and its display step are over.
-    return press(ReadSingleButton) && !form->reading();
 }
 
 // ---------------------------------------------------------------- pure parts
@@ -687,35 +618,35 @@ void TestField::readoutInTheMarkersTooltip()
     QVERIFY(target()->toolTip().isEmpty());
     const QString first = FirstReadout;
 
-    form->ShowPosition(byte(100), byte(100));
+    form()->ShowPosition(byte(100), byte(100));
     QCOMPARE(target()->toolTip(), first);
 
     // Hovering the marker shows it. The pointer comes from elsewhere: a move
     // to where it already is would be no move at all.
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QTest::mouseMove(form->windowHandle(), QPoint(300, 500));
-    QTest::mouseMove(form->windowHandle(), target()->mapTo(form.get(), target()->rect().center()));
+    QVERIFY(QTest::qWaitForWindowActive(form()));
+    QTest::mouseMove(form()->windowHandle(), QPoint(300, 500));
+    QTest::mouseMove(form()->windowHandle(), target()->mapTo(form(), target()->rect().center()));
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), first);
     QToolTip::hideText();
 
     // A missing angle hides the marker and leaves its tooltip alone.
-    form->ShowPosition(none(), byte(100));
+    form()->ShowPosition(none(), byte(100));
     QVERIFY(target()->isHidden());
     QCOMPARE(target()->toolTip(), first);
 
-    form->ShowPosition(byte(133), byte(67));
+    form()->ShowPosition(byte(133), byte(67));
     const QString second = SecondReadout;
     QCOMPARE(target()->toolTip(), second);
 
     // Parallel bearings place the marker far off, with no millimetres.
-    form->ShowPosition(byte(150), byte(250));
+    form()->ShowPosition(byte(150), byte(250));
     QVERIFY(!target()->toolTip().contains(QLatin1Char('\n')));
     QVERIFY(target()->toolTip().endsWith(QStringLiteral("A = 67,50°, B = 112,50°")));
-    form->ShowPosition(byte(133), byte(67));
+    form()->ShowPosition(byte(133), byte(67));
 
     // 0/0 fails before anything changes.
-    QVERIFY_THROWS_EXCEPTION(EFloatError, form->ShowPosition(byte(0), byte(0)));
+    QVERIFY_THROWS_EXCEPTION(EFloatError, form()->ShowPosition(byte(0), byte(0)));
     QCOMPARE(target()->toolTip(), second);
 }
 
@@ -746,7 +677,7 @@ void TestField::menuOpensOnTheFieldOnly()
     writeSettings(trailShown ? "[Terrain]\nShowTrail=1\n" : "");
     startForm();
     QCOMPARE(overlay()->isVisible(), trailShown);
-    form->ShowPosition(byte(100), byte(100));
+    form()->ShowPosition(byte(100), byte(100));
 
     QWidget *clicked = child(widget);
     rightClick(clicked, at);
@@ -788,11 +719,11 @@ void TestField::trailShownOnlyWhenAsked()
     const int placements[][2] = {{100, 100}, {133, 67}, {67, 133}, {150, 150}, {120, 80}};
     QVector<QPoint> centres;
     for (const auto &p : placements) {
-        form->ShowPosition(byte(p[0]), byte(p[1]));
+        form()->ShowPosition(byte(p[0]), byte(p[1]));
         centres.append(centreFor(p[0], p[1]));
     }
     // An unplaced step hides the marker and its lines, and adds no dot.
-    form->ShowPosition(none(), byte(100));
+    form()->ShowPosition(none(), byte(100));
     QCOMPARE(overlay()->trail().size(), int(centres.size()));
 
     // Off, as by default, the field is exactly that of a window that never
@@ -824,7 +755,7 @@ void TestField::trailShownOnlyWhenAsked()
     QCOMPARE(image.pixel(centres.last()), qRgb(255, 190, 0));
 
     // The marker hides the newest dot, placed at its centre; the others stay.
-    form->ShowPosition(byte(100), byte(100));
+    form()->ShowPosition(byte(100), byte(100));
     image = grabTerrain();
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx)
@@ -834,12 +765,12 @@ void TestField::trailShownOnlyWhenAsked()
     // Cleared, the field is black again, and it fills up anew.
     QVERIFY(choose("actClearTrail"));
     QVERIFY(overlay()->trail().isEmpty());
-    form->ShowPosition(none(), byte(100));
+    form()->ShowPosition(none(), byte(100));
     image = grabTerrain();
     for (const QPoint c : std::as_const(centres))
         QCOMPARE(image.pixel(c), Black);
-    form->ShowPosition(byte(133), byte(67));
-    form->ShowPosition(none(), byte(100));
+    form()->ShowPosition(byte(133), byte(67));
+    form()->ShowPosition(none(), byte(100));
     QVERIFY(isTrailDot(grabTerrain().pixel(centres[1])));
 
     // Off again: nothing drawn, though the trail is kept for when it comes back.
@@ -853,14 +784,14 @@ void TestField::trailKeptThroughResize()
 {
     writeSettings("[Terrain]\nShowTrail=1\n");
     startForm();
-    form->ShowPosition(byte(133), byte(67));
-    form->ShowPosition(byte(67), byte(133));
+    form()->ShowPosition(byte(133), byte(67));
+    form()->ShowPosition(byte(67), byte(133));
     const QPoint first = centreFor(133, 67);
     const QPoint second = centreFor(67, 133);
 
-    form->resize(form->width() + 100, form->height());
-    QTRY_COMPARE(form->baseline(), 501.0f);
-    form->ShowPosition(none(), byte(100));
+    form()->resize(form()->width() + 100, form()->height());
+    QTRY_COMPARE(form()->baseline(), 501.0f);
+    form()->ShowPosition(none(), byte(100));
     QImage image = grabTerrain();
     // Beacon A stays put, and so do the dots.
     QVERIFY(isTrailDot(image.pixel(first)));
@@ -869,8 +800,8 @@ void TestField::trailKeptThroughResize()
     // The wider field takes dots in its new part too.
     const QPoint far = centreFor(30, 170);
     QVERIFY2(far.x() > 467 + 10, "fixture: a place only the wider field has");
-    form->ShowPosition(byte(30), byte(170));
-    form->ShowPosition(none(), byte(100));
+    form()->ShowPosition(byte(30), byte(170));
+    form()->ShowPosition(none(), byte(100));
     image = grabTerrain();
     QVERIFY(isTrailDot(image.pixel(far)));
 }
@@ -905,7 +836,7 @@ void TestField::trailChoiceRemembered()
     QCOMPARE(file.value(QStringLiteral("parms/BeaconAComPort")).toString(), QStringLiteral("7"));
 
     // The next start reads the new choice.
-    form.reset();
+    m_window->close();
     startForm();
     QCOMPARE(action("actShowTrail")->isChecked(), !shown);
     QCOMPARE(overlay()->isVisible(), !shown);
@@ -915,7 +846,7 @@ void TestField::trailChoiceRemembered()
 void TestField::trailChoiceRefusedWrite()
 {
     startForm();
-    form->ShowPosition(byte(133), byte(67));
+    form()->ShowPosition(byte(133), byte(67));
     const QByteArray before = fileBytes(settingsFile());
     setSettingsWritable(false);
     {
@@ -932,7 +863,7 @@ void TestField::trailChoiceRefusedWrite()
 
     // The trail shows all the same, for this run.
     QVERIFY(overlay()->isVisible());
-    form->ShowPosition(none(), byte(100));
+    form()->ShowPosition(none(), byte(100));
     QVERIFY(isTrailDot(grabTerrain().pixel(centreFor(133, 67))));
 }
 
@@ -951,7 +882,7 @@ void TestField::positionLogOfReadings()
     QCOMPARE(fileLines(path).size(), 2);
     m_beacons->setTarget(SecondTarget);
     m_beacons->a().setFault(beacons::Fault::NoAnswer);
-    form->setReadingDeadlineMs(1000);
+    form()->setReadingDeadlineMs(1000);
     QVERIFY(readOnce());
     QVERIFY(target()->isHidden());
     QCOMPARE(fileLines(path).size(), 3);
@@ -1029,7 +960,7 @@ void TestField::logItemNamesTheFile()
     QVERIFY(chooseLogFile(path));
     QCOMPARE(action("actPositionLog")->text(),
              QStringLiteral("Arrêter l'enregistrement des positions (%1)").arg(shown));
-    form->ShowPosition(byte(100), byte(100));
+    form()->ShowPosition(byte(100), byte(100));
     QCOMPARE(fileLines(path).size(), 2);
 }
 
@@ -1069,7 +1000,7 @@ void TestField::positionLogRefused()
                                .arg(path, reason));
     }
     // Display steps go on with no log.
-    form->ShowPosition(byte(100), byte(100));
+    form()->ShowPosition(byte(100), byte(100));
     QCOMPARE(target()->toolTip(), FirstReadout);
     QCOMPARE(boxes->boxes().size(), reason.isEmpty() ? 0 : 1);
 }
@@ -1115,17 +1046,17 @@ void TestField::onlyCompletedDisplayStepsAreLogged()
     const QString path = m_dir->filePath(QStringLiteral("positions.csv"));
     QVERIFY(chooseLogFile(path));
 
-    form->ShowPosition(byte(100), byte(100));
+    form()->ShowPosition(byte(100), byte(100));
     const QStringList placed = fileLines(path);
     QCOMPARE(placed.size(), 2);
 
     // 0/0 fails before the display step: no line, no dot, the log goes on.
-    QVERIFY_THROWS_EXCEPTION(EFloatError, form->ShowPosition(byte(0), byte(0)));
+    QVERIFY_THROWS_EXCEPTION(EFloatError, form()->ShowPosition(byte(0), byte(0)));
     QCOMPARE(fileLines(path), placed);
     QCOMPARE(overlay()->trail().size(), 1);
     QVERIFY(action("actPositionLog")->text() != StartLogText);
 
-    form->ShowPosition(none(), none());
+    form()->ShowPosition(none(), none());
     const QStringList lines = fileLines(path);
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines[2].endsWith(QStringLiteral(",,,,,,,,")), qPrintable(lines[2]));
@@ -1155,7 +1086,7 @@ void TestField::positionLogOfAnotherFormat()
 
     // The log stays off: readings go on and the file keeps its bytes.
     QCOMPARE(action("actPositionLog")->text(), StartLogText);
-    form->ShowPosition(byte(100), byte(100));
+    form()->ShowPosition(byte(100), byte(100));
     QCOMPARE(fileBytes(path), before);
     QCOMPARE(boxes->boxes().size(), 1);
 }
@@ -1219,7 +1150,7 @@ void TestField::distanceFromTheMenu()
 {
     writeSettings("[Terrain]\nBaselineMm=2000\n");
     startForm();
-    form->ShowPosition(byte(133), byte(67));
+    form()->ShowPosition(byte(133), byte(67));
     QCOMPARE(millimetreLine(), QStringLiteral("x = 505 mm, y = 869 mm"));
 
     QInputDialog *dialog = openDistanceDialog();
@@ -1234,7 +1165,7 @@ void TestField::distanceFromTheMenu()
     // Cancelled: nothing changes.
     dialog->setIntValue(5000);
     dialog->reject();
-    QTRY_COMPARE(form->findChild<QInputDialog *>(QStringLiteral("BaselineDialog")), nullptr);
+    QTRY_COMPARE(form()->findChild<QInputDialog *>(QStringLiteral("BaselineDialog")), nullptr);
     QCOMPARE(millimetreLine(), QStringLiteral("x = 505 mm, y = 869 mm"));
 
     // Confirmed: the tooltip follows at once and the settings keep it.
@@ -1247,14 +1178,14 @@ void TestField::distanceFromTheMenu()
     QSettings file(settingsFile(), QSettings::IniFormat);
     QCOMPARE(file.value(QStringLiteral("Terrain/BaselineMm")).toString(), QStringLiteral("3000"));
     QCOMPARE(file.value(QStringLiteral("parms/BeaconAComPort")).toString(), QStringLiteral("7"));
-    form->ShowPosition(byte(100), byte(100));
+    form()->ShowPosition(byte(100), byte(100));
     QCOMPARE(target()->toolTip(), FirstReadout);
 
     // The next start reads it.
-    form.reset();
+    m_window->close();
     startForm();
     QVERIFY(target()->toolTip().isEmpty());
-    form->ShowPosition(byte(100), byte(100));
+    form()->ShowPosition(byte(100), byte(100));
     QCOMPARE(target()->toolTip(), FirstReadout);
     dialog = openDistanceDialog();
     QVERIFY(dialog);
@@ -1266,7 +1197,7 @@ void TestField::distanceFromTheMenu()
 void TestField::distanceRefusedWrite()
 {
     startForm();
-    form->ShowPosition(byte(100), byte(100));
+    form()->ShowPosition(byte(100), byte(100));
     QInputDialog *dialog = openDistanceDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->intValue(), 3000);
@@ -1287,7 +1218,7 @@ void TestField::distanceRefusedWrite()
 
     // The new distance holds all the same, for this run.
     QCOMPARE(millimetreLine(), QStringLiteral("x = 1000 mm, y = 1000 mm"));
-    form->ShowPosition(byte(133), byte(67));
+    form()->ShowPosition(byte(133), byte(67));
     QCOMPARE(millimetreLine(), QStringLiteral("x = 505 mm, y = 869 mm"));
 }
 
@@ -1307,7 +1238,7 @@ void TestField::precisionOfAStillTarget()
     QCOMPARE(panelLine("lblCount"), QStringLiteral("Lectures : 0"));
 
     // A display step without both angles places nothing and counts nowhere.
-    form->ShowPosition(byte(100), none());
+    form()->ShowPosition(byte(100), none());
     QCOMPARE(panelLine("lblCount"), QStringLiteral("Lectures : 0"));
     for (int i = 0; i < 3; ++i)
         QVERIFY(readOnce());
@@ -1386,7 +1317,7 @@ void TestField::precisionFollowsAResize()
     // The field grows: the mean is drawn from the new baseline, over the
     // whole new field, whatever part of the window heard of the resize first.
     const int wider = terrain()->width() + 100;
-    form->resize(form->width() + 100, form->height());
+    form()->resize(form()->width() + 100, form()->height());
     QTRY_COMPARE(terrain()->width(), wider);
     const QPoint after = centreFor(100, 100);
     QVERIFY(after.x() > before.x());
@@ -1433,16 +1364,16 @@ void TestField::choiceDuringAReadingWaitsForItsEnd()
     // the reading's wait; the reading then ends on them, well before its
     // deadline.
     m_beacons->setFault(beacons::Fault::NoAnswer);
-    form->setReadingDeadlineMs(60000);
+    form()->setReadingDeadlineMs(60000);
     QVector<bool> boxDuringReading;
-    boxes->setOnNewBox([&] { boxDuringReading.append(form->reading()); });
+    boxes->setOnNewBox([&] { boxDuringReading.append(form()->reading()); });
     const auto forget = qScopeGuard([this] { boxes->setOnNewBox({}); });
     auto *readSingle = child<QAbstractButton>(ReadSingleButton);
     QVERIFY(idleUntil([readSingle] { return readSingle->isEnabled(); }));
     bool chosen = false;
     // Runs in the reading's first pass of the event loop.
     QTimer::singleShot(0, this, [&] {
-        QVERIFY(form->reading());
+        QVERIFY(form()->reading());
         if (choice == QLatin1String("other log")) {
             chosen = chooseLogFile(otherLog);
         } else if (choice == QLatin1String("folder log")) {
@@ -1468,12 +1399,12 @@ void TestField::choiceDuringAReadingWaitsForItsEnd()
             }
             QCoreApplication::processEvents();
         }
-        QVERIFY(form->reading());
+        QVERIFY(form()->reading());
         m_beacons->a().sendRaw(QByteArray("\x64\xFF", 2));
         m_beacons->b().sendRaw(QByteArray("\x64\xFF", 2));
     });
     QTest::mouseClick(readSingle, Qt::LeftButton);
-    QVERIFY(!form->reading());
+    QVERIFY(!form()->reading());
     QVERIFY(chosen);
 
     // The reading took its own replies and placed the target.

@@ -8,6 +8,7 @@
 #include "positioning/TShape.h"
 #include "positioning/triangulation.h"
 #include "support/badpaths.h"
+#include "support/beaconwindow.h"
 #include "support/eventloop.h"
 #include "support/filedialogdriver.h"
 #include "support/fsuid.h"
@@ -205,21 +206,17 @@ private Q_SLOTS:
     void refusedDuringAReadingWaitsForItsEnd();
 
 private:
-    QString settingsFile() const { return m_home + QStringLiteral("/QV/Orvela.conf"); }
-    void writeSettings(const QByteArray &extra = {});
-    void startForm();
-
+    void writeSettings(const QByteArray &extra = {}) { QVERIFY(m_window->writeSettings(extra)); }
+    void startForm() { QVERIFY(m_window->start()); }
+    TMainForm *form() const { return m_window->form(); }
     template <typename T = QWidget>
     T *child(const QString &name) const
     {
-        T *found = form->findChild<T *>(name);
-        if (!found)
-            qFatal("no child %s", qPrintable(name));
-        return found;
+        return m_window->child<T>(name);
     }
-    QWidget *terrain() const { return child(QStringLiteral("pnlTerrain")); }
-    QMenu *menu() const { return child<QMenu>(QStringLiteral("pmTerrain")); }
-    QAction *action(const char *name) const { return child<QAction>(QString::fromLatin1(name)); }
+    QWidget *terrain() const { return m_window->terrain(); }
+    QMenu *menu() const { return m_window->fieldMenu(); }
+    QAction *action(const char *name) const { return m_window->action(name); }
     QPoint centreFor(int a, int b) const;
     QPoint centreFor(FieldPoint target) const
     {
@@ -227,19 +224,17 @@ private:
                          beacons::angleByteFor(Side::B, target));
     }
 
-    bool choose(const char *actionName);
+    bool choose(const char *actionName) { return m_window->chooseFromField(actionName); }
     // Saves the field from its menu, answering the file dialog with `path`;
     // the choice is acted upon before this returns.
     bool saveAs(const QString &path);
-    bool openLinkAndSweep();
-    bool press(const QString &name);
+    bool openLinkAndSweep() { return m_window->openLinkAndSweep(); }
     bool readAt(FieldPoint target);
 
     QString m_home;
-    int m_filesWritten = 0;
     std::unique_ptr<beacons::VirtualBeaconPair> m_beacons;
+    std::unique_ptr<BeaconWindow> m_window;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TMainForm> form;
     ModalCatcher *boxes = nullptr;
 };
 
@@ -248,6 +243,7 @@ void TestFieldImage::initTestCase()
     m_home = useTemporaryConfigHome();
     TMainForm::initialiseApplication(*qApp);
     m_beacons = std::make_unique<beacons::VirtualBeaconPair>();
+    m_window = std::make_unique<BeaconWindow>(*m_beacons, m_home);
 }
 
 void TestFieldImage::init()
@@ -265,51 +261,16 @@ void TestFieldImage::init()
 
 void TestFieldImage::cleanup()
 {
-    form.reset();
+    m_window->close();
     delete boxes;
     boxes = nullptr;
     m_dir.reset();
 }
 
-// QSettings notices a new content by its size and modification time: each
-// file written here is dated later than any before it.
-void TestFieldImage::writeSettings(const QByteArray &extra)
-{
-    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
-    QFile file(settingsFile());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QByteArray content = "[parms]\nBeaconAComPort=7\nBeaconBComPort=8\n\n[ports]\nCOM7=" +
-                               QFile::encodeName(m_beacons->a().devicePath()) +
-                               "\nCOM8=" + QFile::encodeName(m_beacons->b().devicePath()) + "\n\n" +
-                               extra;
-    QCOMPARE(file.write(content), content.size());
-    QVERIFY(file.flush());
-    QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++m_filesWritten),
-                             QFileDevice::FileModificationTime));
-}
-
-void TestFieldImage::startForm()
-{
-    form = std::make_unique<TMainForm>();
-    form->startUp();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-}
-
 QPoint TestFieldImage::centreFor(int a, int b) const
 {
-    const TTriangulation at = triangulate(quint8(a), quint8(b), form->baseline());
-    return {form->originX() + at.Rx, form->originY() + at.Ry};
-}
-
-bool TestFieldImage::choose(const char *actionName)
-{
-    const QPoint at(300, 500);
-    QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, terrain()->mapTo(form.get(), at));
-    if (!QTest::qWaitFor([this] { return menu()->isVisible(); }))
-        return false;
-    QTest::mouseClick(menu(), Qt::LeftButton, {},
-                      menu()->actionGeometry(action(actionName)).center());
-    return QTest::qWaitFor([this] { return !menu()->isVisible(); });
+    const TTriangulation at = triangulate(quint8(a), quint8(b), form()->baseline());
+    return {form()->originX() + at.Rx, form()->originY() + at.Ry};
 }
 
 bool TestFieldImage::saveAs(const QString &path)
@@ -320,30 +281,10 @@ bool TestFieldImage::saveAs(const QString &path)
     return true;
 }
 
-bool TestFieldImage::press(const QString &name)
-{
-    auto *button = child<QAbstractButton>(name);
-    if (!idleUntil([button] { return button->isEnabled(); }))
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
-}
-
-bool TestFieldImage::openLinkAndSweep()
-{
-    auto *actives = child<QCheckBox>(QStringLiteral("chkComOpened"));
-    QTest::mouseClick(actives, Qt::LeftButton, {}, QPoint(8, actives->height() / 2));
-    return form->LinkActive() && press(QStringLiteral("RzButton1")) &&
-           press(QStringLiteral("RzButton2")) && QTest::qWaitFor([this] {
-               return m_beacons->a().sweeping() && m_beacons->b().sweeping();
-           });
-}
-
 bool TestFieldImage::readAt(FieldPoint target)
 {
     m_beacons->setTarget(target);
-    // The click returns once the reading and its display step are over.
-    return press(ReadSingleButton) && !form->reading() &&
+    return m_window->readOnce() &&
            child<TShape>(QStringLiteral("shTarget"))->centre() == centreFor(target);
 }
 
@@ -557,7 +498,7 @@ void TestFieldImage::captionOfTheField()
     if (precisionReadings > 0) {
         QVERIFY(openLinkAndSweep());
         QVERIFY(choose("actPrecision"));
-        QTRY_VERIFY(form->findChild<TPrecisionPanel *>());
+        QTRY_VERIFY(form()->findChild<TPrecisionPanel *>());
         for (int i = 0; i < precisionReadings; ++i)
             QVERIFY(readAt(Targets[0]));
     }
@@ -727,9 +668,9 @@ void TestFieldImage::refusedDuringAReadingWaitsForItsEnd()
     // The beacons hold their replies until the picture has been asked for
     // inside the reading's wait; the reading then ends on them.
     m_beacons->setFault(beacons::Fault::NoAnswer);
-    form->setReadingDeadlineMs(60000);
+    form()->setReadingDeadlineMs(60000);
     QVector<bool> boxDuringReading;
-    boxes->setOnNewBox([&] { boxDuringReading.append(form->reading()); });
+    boxes->setOnNewBox([&] { boxDuringReading.append(form()->reading()); });
     const auto forget = qScopeGuard([this] { boxes->setOnNewBox({}); });
     const QString path = m_dir->filePath(QStringLiteral("missing/terrain.png"));
     auto *readSingle = child<QAbstractButton>(ReadSingleButton);
@@ -737,14 +678,14 @@ void TestFieldImage::refusedDuringAReadingWaitsForItsEnd()
     bool chosen = false;
     // Runs in the reading's first pass of the event loop.
     QTimer::singleShot(0, this, [&] {
-        QVERIFY(form->reading());
+        QVERIFY(form()->reading());
         chosen = saveAs(path);
-        QVERIFY(form->reading());
+        QVERIFY(form()->reading());
         m_beacons->a().sendRaw(QByteArray("\x64\xFF", 2));
         m_beacons->b().sendRaw(QByteArray("\x64\xFF", 2));
     });
     QTest::mouseClick(readSingle, Qt::LeftButton);
-    QVERIFY(!form->reading());
+    QVERIFY(!form()->reading());
     QVERIFY(chosen);
     QCOMPARE(child<TShape>(QStringLiteral("shTarget"))->centre(), centreFor(100, 100));
 

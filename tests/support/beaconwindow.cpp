@@ -79,13 +79,23 @@ QAction *BeaconWindow::action(const char *name) const
     return child<QAction>(QString::fromLatin1(name));
 }
 
+void BeaconWindow::rightClick(QWidget *widget, QPoint at)
+{
+    QTest::mouseClick(m_form->windowHandle(), Qt::RightButton, {}, widget->mapTo(m_form.get(), at));
+}
+
+bool BeaconWindow::openFieldMenu(QPoint onTerrain)
+{
+    rightClick(terrain(), onTerrain);
+    QMenu *menu = fieldMenu();
+    return QTest::qWaitFor([menu] { return menu->isVisible(); });
+}
+
 bool BeaconWindow::chooseFromField(const char *actionName)
 {
-    QTest::mouseClick(m_form->windowHandle(), Qt::RightButton, {},
-                      terrain()->mapTo(m_form.get(), QPoint(300, 500)));
-    QMenu *menu = fieldMenu();
-    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+    if (!openFieldMenu())
         return false;
+    QMenu *menu = fieldMenu();
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action(actionName)).center());
     return QTest::qWaitFor([menu] { return !menu->isVisible(); });
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <memory>
@@ -45,7 +46,11 @@ public:
     QMenu *fieldMenu() const;
     QAction *action(const char *name) const;
 
-    // Right-clicks the field and clicks the menu's item named `actionName`.
+    // A right-click through the window, as the platform delivers it.
+    void rightClick(QWidget *widget, QPoint at);
+    // Right-clicks the field at `onTerrain`; true once its menu shows.
+    bool openFieldMenu(QPoint onTerrain = QPoint(300, 500));
+    // Opens the field's menu and clicks its item named `actionName`.
     bool chooseFromField(const char *actionName);
     // Clicks the button once it is enabled.
     bool press(const QString &name);
