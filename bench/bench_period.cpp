@@ -211,24 +211,14 @@ Options parseOptions(const QApplication &app)
     parser.addHelpOption();
     const QCommandLineOption quickOption(QStringLiteral("quick"),
                                          QStringLiteral("Smoke check: a 5 s run."));
-    const QCommandLineOption beaconsOption(
-        QStringLiteral("beacons"),
-        QStringLiteral("The orvela-beacons program (default: $ORVELA_BEACONS, else "
-                       "../tools/beacons/orvela-beacons beside this program)."),
-        QStringLiteral("PATH"));
+    const QCommandLineOption beaconsOption = beaconsProgramOption();
     parser.addOptions({quickOption, beaconsOption});
     parser.process(app);
 
     Options options;
-    options.beaconsProgram =
-        parser.isSet(beaconsOption)
-            ? parser.value(beaconsOption)
-            : programPath("ORVELA_BEACONS", QStringLiteral("../tools/beacons/orvela-beacons"));
     if (parser.isSet(quickOption) || qEnvironmentVariableIntValue("ORVELA_BENCH_QUICK") != 0)
         options.seconds = 5;
-    if (!QFileInfo(options.beaconsProgram).isExecutable())
-        throw BenchFailure("no beacons program at " + options.beaconsProgram.toStdString() +
-                           " (use --beacons PATH or ORVELA_BEACONS)");
+    options.beaconsProgram = beaconsProgram(parser, beaconsOption);
     return options;
 }
 
@@ -280,27 +270,5 @@ int run(QApplication &app, const QString &configDir)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The settings live in a folder of the run's own; QSettings fixes its
-    // locations at first use, so this comes before anything reads one.
-    const QTemporaryDir configHome;
-    if (!configHome.isValid()) {
-        std::fprintf(stderr, "bench_period: cannot create a settings folder\n");
-        return 1;
-    }
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
-
-    qInstallMessageHandler(quietOffscreenNoise);
-    QApplication app(argc, argv);
-    TMainForm::initialiseApplication(app);
-    try {
-        return run(app, configHome.path());
-    } catch (const EAppError &e) {
-        std::fprintf(stderr, "bench_period: %s\n", qPrintable(e.message()));
-        return 1;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_period: %s\n", e.what());
-        return 1;
-    }
+    return runWindowBench(argc, argv, "bench_period", run);
 }

@@ -12,6 +12,7 @@
 #include "app/mainform.h"
 #include "base/errors.h"
 #include "benchsupport.h"
+#include "benchwindow.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
 #include "link/protocol.h"
@@ -49,14 +50,13 @@
 #include <thread>
 #include <vector>
 
+using namespace benchwindow;
+
 namespace {
 
-constexpr int LineNumberA = 7;
-constexpr int LineNumberB = 8;
 constexpr double SilentCpuTargetPercent = 2.0;
 constexpr double AnsweringCpuTargetPercent = 1.0;
 constexpr double LatencyP99TargetMs = 5.0;
-constexpr int StepTimeoutMs = 10000;
 constexpr int WarmUpReadings = 5;
 
 struct Options
@@ -66,211 +66,12 @@ struct Options
     int readings = 200;
 };
 
-qint64 monotonicNs()
+// Timeout lines the console has shown so far.
+int timeoutLines(SweepingWindow &window)
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    const auto *console = window.child<TqvConsole>("qvConsole");
+    return int(console->lines().count(QString::fromLatin1(protocol::TimeoutLine)));
 }
-
-// User plus system time of this process, all its threads.
-qint64 processCpuNs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ns = [](const timeval &t) {
-        return qint64(t.tv_sec) * 1000000000 + t.tv_usec * 1000;
-    };
-    return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
-
-// A box popping up means something went wrong (a line that would not open, a
-// failing send): it is closed and remembered, and the run fails.
-class BoxWatch : public QObject
-{
-public:
-    BoxWatch()
-    {
-        m_timer.setInterval(500);
-        connect(&m_timer, &QTimer::timeout, this, [this] { check(); });
-        m_timer.start();
-    }
-
-    void throwIfSeen() const
-    {
-        if (!m_text.isEmpty())
-            throw BenchFailure("error box: " + m_text.toStdString());
-    }
-
-private:
-    void check()
-    {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        const auto *box = qobject_cast<QMessageBox *>(dialog);
-        m_text = box ? box->text() : dialog->windowTitle();
-        if (m_text.isEmpty())
-            m_text = QStringLiteral("(no text)");
-        dialog->reject();
-    }
-
-    QTimer m_timer;
-    QString m_text;
-};
-
-// Runs the event loop, letting it block (so the window evaluates its rules
-// when idle), until `done` holds.
-void waitUntil(const BoxWatch &boxes, const std::function<bool()> &done, const char *what)
-{
-    const QDeadlineTimer deadline(StepTimeoutMs);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    if (!done()) {
-        poll.start();
-        loop.exec();
-    }
-    boxes.throwIfSeen();
-    if (!done())
-        throw BenchFailure(std::string("timed out waiting for ") + what);
-}
-
-// The tool reads its line-to-device map from the settings; make sure lines 7
-// and 8 lead to these beacons.
-void pointLinesAt(const QString &deviceA, const QString &deviceB)
-{
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("QV"),
-                       QStringLiteral("Orvela"));
-    const auto pointed = [&settings, &deviceA, &deviceB] {
-        return settings.value(QStringLiteral("ports/COM%1").arg(LineNumberA)).toString() ==
-                   deviceA &&
-               settings.value(QStringLiteral("ports/COM%1").arg(LineNumberB)).toString() == deviceB;
-    };
-    if (pointed())
-        return;
-    settings.setValue(QStringLiteral("ports/COM%1").arg(LineNumberA), deviceA);
-    settings.setValue(QStringLiteral("ports/COM%1").arg(LineNumberB), deviceB);
-    settings.setValue(QStringLiteral("parms/BeaconAComPort"), LineNumberA);
-    settings.setValue(QStringLiteral("parms/BeaconBComPort"), LineNumberB);
-    settings.sync();
-    if (!pointed())
-        throw BenchFailure("cannot point lines 7 and 8 at the beacons");
-}
-
-// The orvela-beacons program, for as long as this object lives.
-class BeaconProcess
-{
-public:
-    BeaconProcess(const QString &program, const QString &configDir, const QStringList &extra)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, QStringList{QStringLiteral("--config"), configDir} + extra);
-        if (!m_process.waitForStarted(StepTimeoutMs))
-            throw BenchFailure("cannot start " + program.toStdString() + ": " +
-                               m_process.errorString().toStdString());
-        // The program writes the settings, then names its two devices.
-        const QDeadlineTimer deadline(StepTimeoutMs);
-        while (m_deviceA.isEmpty() || m_deviceB.isEmpty()) {
-            if (!m_process.canReadLine() &&
-                (deadline.hasExpired() ||
-                 !m_process.waitForReadyRead(int(deadline.remainingTime()))))
-                throw BenchFailure("orvela-beacons did not name its devices");
-            const QString line = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("A ")))
-                m_deviceA = line.mid(2);
-            else if (line.startsWith(QLatin1String("B ")))
-                m_deviceB = line.mid(2);
-        }
-    }
-
-    ~BeaconProcess()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    BeaconProcess(const BeaconProcess &) = delete;
-    BeaconProcess &operator=(const BeaconProcess &) = delete;
-
-    QString deviceA() const { return m_deviceA; }
-    QString deviceB() const { return m_deviceB; }
-
-private:
-    QProcess m_process;
-    QString m_deviceA;
-    QString m_deviceB;
-};
-
-// The real window, brought to the sweeping state through its own controls.
-class SweepingWindow
-{
-public:
-    SweepingWindow()
-    {
-        m_form.startUp();
-        waitUntil(
-            m_boxes, [this] { return m_form.windowHandle() && m_form.windowHandle()->isExposed(); },
-            "the window");
-        if (m_form.findChild<QWidget *>(QStringLiteral("edComA"))->property("value").toInt() !=
-            LineNumberA)
-            throw BenchFailure("the window did not take line 7 for beacon A");
-
-        button("chkComOpened")->click();
-        clickWhenEnabled("actInitBeacons", "RzButton1");
-        waitUntil(
-            m_boxes, [this] { return m_form.beaconsInitialised(); }, "initialisation");
-        clickWhenEnabled("actStartSweaping", "RzButton2");
-        waitUntil(
-            m_boxes, [this] { return m_form.sweeping(); }, "sweeping");
-    }
-
-    TMainForm &form() { return m_form; }
-    const BoxWatch &boxes() const { return m_boxes; }
-
-    QAbstractButton *button(const char *name)
-    {
-        auto *found = m_form.findChild<QAbstractButton *>(QString::fromLatin1(name));
-        if (!found)
-            throw BenchFailure(std::string("no button ") + name);
-        return found;
-    }
-
-    QAction *action(const char *name)
-    {
-        auto *found = m_form.findChild<QAction *>(QString::fromLatin1(name));
-        if (!found)
-            throw BenchFailure(std::string("no action ") + name);
-        return found;
-    }
-
-    // Waits for the idle rules to enable the action, then clicks its button.
-    void clickWhenEnabled(const char *actionName, const char *buttonName)
-    {
-        QAction *act = action(actionName);
-        waitUntil(
-            m_boxes, [act] { return act->isEnabled(); }, actionName);
-        button(buttonName)->click();
-        m_boxes.throwIfSeen();
-    }
-
-    int timeoutLines() const
-    {
-        const auto *console = m_form.findChild<TqvConsole *>(QStringLiteral("qvConsole"));
-        return int(console->lines().count(QString::fromLatin1(protocol::TimeoutLine)));
-    }
-
-private:
-    BoxWatch m_boxes;
-    TMainForm m_form;
-};
 
 struct CpuRun
 {
@@ -294,7 +95,7 @@ CpuRun measureAutomaticReading(SweepingWindow &window, int cpuSeconds)
     // outlive it, or later requests would write into a frame long gone.
     const QObject counting;
     QObject::connect(lineA, &TApdComPort::TextSent, &counting, [&requests] { ++requests; });
-    const int timeoutsBefore = window.timeoutLines();
+    const int timeoutsBefore = timeoutLines(window);
 
     QEventLoop loop;
     qint64 cpuStart = 0;
@@ -331,7 +132,7 @@ CpuRun measureAutomaticReading(SweepingWindow &window, int cpuSeconds)
 
     const double seconds = double(wallEnd - wallStart) / 1e9;
     return {100.0 * double(cpuEnd - cpuStart) / double(wallEnd - wallStart), seconds, requests,
-            window.timeoutLines() - timeoutsBefore};
+            timeoutLines(window) - timeoutsBefore};
 }
 
 // Single readings called one after the other for `cpuSeconds`: with silent
@@ -339,7 +140,7 @@ CpuRun measureAutomaticReading(SweepingWindow &window, int cpuSeconds)
 CpuRun measureReadingsBackToBack(SweepingWindow &window, int cpuSeconds)
 {
     TMainForm &form = window.form();
-    const int timeoutsBefore = window.timeoutLines();
+    const int timeoutsBefore = timeoutLines(window);
     int readings = 0;
     const qint64 cpuStart = processCpuNs();
     const qint64 wallStart = monotonicNs();
@@ -351,7 +152,7 @@ CpuRun measureReadingsBackToBack(SweepingWindow &window, int cpuSeconds)
     const qint64 cpuEnd = processCpuNs();
     const qint64 wallEnd = monotonicNs();
     return {100.0 * double(cpuEnd - cpuStart) / double(wallEnd - wallStart),
-            double(wallEnd - wallStart) / 1e9, readings, window.timeoutLines() - timeoutsBefore};
+            double(wallEnd - wallStart) / 1e9, readings, timeoutLines(window) - timeoutsBefore};
 }
 
 // The machine's own wake-up delay, measured beside the latency run: a thread
@@ -533,26 +334,16 @@ Options parseOptions(const QApplication &app)
     parser.addHelpOption();
     const QCommandLineOption quickOption(QStringLiteral("quick"),
                                          QStringLiteral("Smoke check: 5 s runs and 50 readings."));
-    const QCommandLineOption beaconsOption(
-        QStringLiteral("beacons"),
-        QStringLiteral("The orvela-beacons program (default: $ORVELA_BEACONS, else "
-                       "../tools/beacons/orvela-beacons beside this program)."),
-        QStringLiteral("PATH"));
+    const QCommandLineOption beaconsOption = beaconsProgramOption();
     parser.addOptions({quickOption, beaconsOption});
     parser.process(app);
 
     Options options;
-    options.beaconsProgram =
-        parser.isSet(beaconsOption)
-            ? parser.value(beaconsOption)
-            : programPath("ORVELA_BEACONS", QStringLiteral("../tools/beacons/orvela-beacons"));
     if (parser.isSet(quickOption) || qEnvironmentVariableIntValue("ORVELA_BENCH_QUICK") != 0) {
         options.cpuSeconds = 5;
         options.readings = 50;
     }
-    if (!QFileInfo(options.beaconsProgram).isExecutable())
-        throw BenchFailure("no beacons program at " + options.beaconsProgram.toStdString() +
-                           " (use --beacons PATH or ORVELA_BEACONS)");
+    options.beaconsProgram = beaconsProgram(parser, beaconsOption);
     return options;
 }
 
@@ -621,39 +412,9 @@ int run(QApplication &app, const QString &configDir)
     return 0;
 }
 
-// The offscreen platform warns on every window placement; nothing else is dropped.
-void quietOffscreenNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.contains(QLatin1String("does not support propagateSizeHints")))
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The settings live in a folder of the run's own; QSettings fixes its
-    // locations at first use, so this comes before anything reads one.
-    const QTemporaryDir configHome;
-    if (!configHome.isValid()) {
-        std::fprintf(stderr, "bench_reading: cannot create a settings folder\n");
-        return 1;
-    }
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
-
-    qInstallMessageHandler(quietOffscreenNoise);
-    QApplication app(argc, argv);
-    TMainForm::initialiseApplication(app);
-    try {
-        return run(app, configHome.path());
-    } catch (const EAppError &e) {
-        std::fprintf(stderr, "bench_reading: %s\n", qPrintable(e.message()));
-        return 1;
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_reading: %s\n", e.what());
-        return 1;
-    }
+    return runWindowBench(argc, argv, "bench_reading", run);
 }

@@ -22,6 +22,7 @@
 #include "app/mainform.h"
 #include "base/guard.h"
 #include "benchsupport.h"
+#include "benchwindow.h"
 #include "link/TApdComPort.h"
 
 #include <QAbstractButton>
@@ -301,19 +302,11 @@ private:
     qint64 m_lastProgress = 0;
 };
 
-// The offscreen platform warns on every window placement; nothing else is dropped.
-void quietOffscreenNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.contains(QLatin1String("does not support propagateSizeHints")))
-        return;
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
 int runChild(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietOffscreenNoise);
+    qInstallMessageHandler(benchwindow::quietOffscreenNoise);
     QApplication app(argc, argv);
     TMainForm::initialiseApplication(app);
     try {
@@ -388,19 +381,11 @@ Options parseOptions(const QCoreApplication &app)
     const QCommandLineOption seedOption(
         QStringLiteral("seed"), QStringLiteral("Seed of the beacons' faults, to replay a run."),
         QStringLiteral("N"));
-    const QCommandLineOption beaconsOption(
-        QStringLiteral("beacons"),
-        QStringLiteral("The orvela-beacons program (default: $ORVELA_BEACONS, else "
-                       "../tools/beacons/orvela-beacons beside this program)."),
-        QStringLiteral("PATH"));
+    const QCommandLineOption beaconsOption = beaconsProgramOption();
     parser.addOptions({quickOption, minutesOption, seedOption, beaconsOption});
     parser.process(app);
 
     Options options;
-    options.beaconsProgram =
-        parser.isSet(beaconsOption)
-            ? parser.value(beaconsOption)
-            : programPath("ORVELA_BEACONS", QStringLiteral("../tools/beacons/orvela-beacons"));
     if (parser.isSet(quickOption) || qEnvironmentVariableIntValue("ORVELA_BENCH_QUICK") != 0)
         options.minutes = 0.2;
     if (parser.isSet(minutesOption)) {
@@ -410,9 +395,7 @@ Options parseOptions(const QCoreApplication &app)
             throw BenchFailure("--soak-minutes takes a positive number");
     }
     options.seed = parser.value(seedOption);
-    if (!QFileInfo(options.beaconsProgram).isExecutable())
-        throw BenchFailure("no beacons program at " + options.beaconsProgram.toStdString() +
-                           " (use --beacons PATH or ORVELA_BEACONS)");
+    options.beaconsProgram = beaconsProgram(parser, beaconsOption);
     return options;
 }
 

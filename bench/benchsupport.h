@@ -3,9 +3,12 @@
 // runs, the resident memory it reports, and the machine's CPU pressure.
 #pragma once
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <optional>
@@ -31,6 +34,30 @@ inline QString programPath(const char *variable, const QString &relative)
     if (!fromEnv.isEmpty())
         return fromEnv;
     return QDir(QCoreApplication::applicationDirPath()).filePath(relative);
+}
+
+// --beacons PATH, for the benchmarks that run the orvela-beacons program.
+inline QCommandLineOption beaconsProgramOption()
+{
+    return QCommandLineOption(
+        QStringLiteral("beacons"),
+        QStringLiteral("The orvela-beacons program (default: $ORVELA_BEACONS, else "
+                       "../tools/beacons/orvela-beacons beside this program)."),
+        QStringLiteral("PATH"));
+}
+
+// The orvela-beacons program the command line or the environment names; a
+// benchmark cannot run without it.
+inline QString beaconsProgram(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    const QString program =
+        parser.isSet(option)
+            ? parser.value(option)
+            : programPath("ORVELA_BEACONS", QStringLiteral("../tools/beacons/orvela-beacons"));
+    if (!QFileInfo(program).isExecutable())
+        throw BenchFailure("no beacons program at " + program.toStdString() +
+                           " (use --beacons PATH or ORVELA_BEACONS)");
+    return program;
 }
 
 // The resident memory (VmRSS) of a process in KiB, from /proc: "self" for

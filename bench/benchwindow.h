@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/mainform.h"
+#include "base/errors.h"
 #include "benchsupport.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -244,6 +246,37 @@ inline void quietOffscreenNoise(QtMsgType type, const QMessageLogContext &contex
     if (message.contains(QLatin1String("does not support propagateSizeHints")))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+// The whole of a window benchmark's main(): the offscreen platform unless
+// another is asked for, settings in a folder of the run's own, and `run`'s
+// failure printed under the benchmark's `name`.
+inline int runWindowBench(int argc, char **argv, const char *name,
+                          int (*run)(QApplication &, const QString &configDir))
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // QSettings fixes its locations at first use, so this comes before
+    // anything reads one.
+    const QTemporaryDir configHome;
+    if (!configHome.isValid()) {
+        std::fprintf(stderr, "%s: cannot create a settings folder\n", name);
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+
+    qInstallMessageHandler(quietOffscreenNoise);
+    QApplication app(argc, argv);
+    TMainForm::initialiseApplication(app);
+    try {
+        return run(app, configHome.path());
+    } catch (const EAppError &e) {
+        std::fprintf(stderr, "%s: %s\n", name, qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
+        return 1;
+    }
 }
 
 } // namespace benchwindow
