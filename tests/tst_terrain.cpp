@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The field on the real window: geometry kept in step with its size, the
 // display step placing or hiding the target and drawing the bearing lines.
+#include "app/fieldimage.h"
 #include "app/mainform.h"
 #include "base/errors.h"
 #include "positioning/TPaintBox.h"
 #include "positioning/TShape.h"
+#include "positioning/TTerrainPanel.h"
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
 
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void missingAngleHidesTheTarget();
     void drawingShowsMarkersAndBearings();
     void resizeErasesTheBearingLines();
+    void controlsStayOutOfTheFieldsPicture();
 
 private:
     TShape *shape(const char *name) const
@@ -248,6 +251,33 @@ void TestTerrain::resizeErasesTheBearingLines()
     }
     QVERIFY(!shape("shTarget")->isHidden());
     QVERIFY(isRed(image.pixel(target)));
+}
+
+void TestTerrain::controlsStayOutOfTheFieldsPicture()
+{
+    // A bar laid over the field, as the session's is, and a marker that is
+    // part of the field.
+    TTerrainPanel field;
+    field.resize(200, 150);
+    auto *bar = new QWidget(&field);
+    bar->setAutoFillBackground(true);
+    QPalette green = bar->palette();
+    green.setColor(QPalette::Window, QColor(0, 255, 0));
+    bar->setPalette(green);
+    bar->setGeometry(0, 120, 200, 30);
+    TTerrainPanel::markAsControl(bar);
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+
+    const QImage picture = fieldImage(field, QStringLiteral("légende"));
+    QCOMPARE(picture.width(), field.width());
+    QCOMPARE(picture.pixel(100, 135), qRgb(0, 0, 0));
+    // The bar is still on screen.
+    QVERIFY(bar->isVisible());
+    QCOMPARE(field.grab().toImage().pixel(100, 135), qRgb(0, 255, 0));
+    // Without the mark, it would be in the picture.
+    bar->setProperty("orvelaFieldControl", false);
+    QCOMPARE(fieldImage(field, QStringLiteral("légende")).pixel(100, 135), qRgb(0, 255, 0));
 }
 
 QTEST_MAIN(TestTerrain)

@@ -2,6 +2,7 @@
 #include "app/fieldimage.h"
 
 #include "base/errors.h"
+#include "positioning/TTerrainPanel.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -47,8 +48,20 @@ QSize pictureSize(const QWidget &field, const QRect &text)
 
 void paintPicture(QPainter &painter, QWidget &field, const QString &caption, const QRect &text)
 {
+    // Controls over the field are out of the picture; hidden and shown again
+    // before the event loop runs, they never leave the screen.
+    QList<QWidget *> controls;
+    const QList<QWidget *> children = field.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child->isVisible() && TTerrainPanel::isControl(child)) {
+            child->hide();
+            controls << child;
+        }
+    }
     field.render(&painter, QPoint(), QRegion(),
                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    for (QWidget *control : std::as_const(controls))
+        control->show();
     const QSize size = pictureSize(field, text);
     painter.fillRect(QRect(0, field.height(), size.width(), size.height() - field.height()),
                      CaptionBackground);

@@ -104,6 +104,7 @@ void TSessionReplay::buildBar()
 {
     m_bar = new QWidget(&m_terrain);
     m_bar->setObjectName(QStringLiteral("SessionBar"));
+    TTerrainPanel::markAsControl(m_bar);
     m_bar->setAutoFillBackground(true);
     auto *layout = new QHBoxLayout(m_bar);
     layout->setContentsMargins(4, 2, 4, 2);

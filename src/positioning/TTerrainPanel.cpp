@@ -26,6 +26,20 @@ void TTerrainPanel::addOverlay(QWidget *child)
     child->setGeometry(overlayRect());
 }
 
+namespace {
+const char *const ControlProperty = "orvelaFieldControl";
+} // namespace
+
+void TTerrainPanel::markAsControl(QWidget *child)
+{
+    child->setProperty(ControlProperty, true);
+}
+
+bool TTerrainPanel::isControl(const QWidget *child)
+{
+    return child->property(ControlProperty).toBool();
+}
+
 QRect TTerrainPanel::overlayRect() const
 {
     return rect().adjusted(lineWidth(), lineWidth(), -lineWidth(), -lineWidth());

@@ -19,6 +19,10 @@ public:
     void anchorTopRight(QWidget *child, int designWidth);
     // Keeps the child over the whole field inside the frame, from now on.
     void addOverlay(QWidget *child);
+    // A control laid over the field (the session's bar) is no part of the
+    // field: a picture of the field leaves it out.
+    static void markAsControl(QWidget *child);
+    static bool isControl(const QWidget *child);
 
 Q_SIGNALS:
     void resized();
