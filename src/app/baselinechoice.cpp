@@ -2,6 +2,7 @@
 #include "app/baselinechoice.h"
 
 #include "app/errorhold.h"
+#include "app/integerquestion.h"
 #include "base/errors.h"
 
 #include <QAction>
@@ -33,20 +34,10 @@ int TBaselineChoice::mm()
 
 void TBaselineChoice::ask()
 {
-    // Opened, not run: a reading in progress goes on pumping the one event
-    // loop while the question is on screen.
-    auto *dialog = new QInputDialog(&m_window);
-    dialog->setObjectName(QStringLiteral("BaselineDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QString::fromUtf16(guard::ApplicationTitle));
-    dialog->setInputMode(QInputDialog::IntInput);
-    dialog->setLabelText(BaselinePrompt);
-    dialog->setIntRange(baselinemm::Minimum, baselinemm::Maximum);
-    dialog->setIntValue(mm());
-    dialog->setCancelButtonText(QStringLiteral("Annuler"));
+    QInputDialog *dialog = askInteger(m_window, QStringLiteral("BaselineDialog"), BaselinePrompt,
+                                      baselinemm::Minimum, baselinemm::Maximum, mm());
     connect(dialog, &QInputDialog::intValueSelected, this,
             [this](int chosen) { m_errors.run([&] { set(chosen); }); });
-    dialog->open();
 }
 
 void TBaselineChoice::set(int chosen)

@@ -2,6 +2,7 @@
 #include "app/readperiodchoice.h"
 
 #include "app/errorhold.h"
+#include "app/integerquestion.h"
 #include "base/errors.h"
 
 #include <QAction>
@@ -54,20 +55,11 @@ int TReadPeriodChoice::ms()
 
 void TReadPeriodChoice::ask()
 {
-    // Opened, not run: a reading in progress goes on pumping the one event
-    // loop while the question is on screen.
-    auto *dialog = new QInputDialog(&m_window);
-    dialog->setObjectName(QStringLiteral("ReadPeriodDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QString::fromUtf16(guard::ApplicationTitle));
-    dialog->setInputMode(QInputDialog::IntInput);
-    dialog->setLabelText(ReadPeriodPrompt);
-    dialog->setIntRange(readperiodms::Minimum, readperiodms::Maximum);
-    dialog->setIntValue(ms());
-    dialog->setCancelButtonText(QStringLiteral("Annuler"));
+    QInputDialog *dialog =
+        askInteger(m_window, QStringLiteral("ReadPeriodDialog"), ReadPeriodPrompt,
+                   readperiodms::Minimum, readperiodms::Maximum, ms());
     connect(dialog, &QInputDialog::intValueSelected, this,
             [this](int chosen) { m_errors.run([&] { set(chosen); }); });
-    dialog->open();
 }
 
 void TReadPeriodChoice::set(int chosen)
