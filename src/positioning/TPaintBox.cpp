@@ -46,7 +46,14 @@ TPaintBox::TPaintBox(QWidget *parent) : QWidget(parent)
 void TPaintBox::addLine(QPoint from, QPoint to)
 {
     m_lines.append(QLine(from, to));
-    repaint();
+    // Drawn at once, as before, but only where the new line runs: the rest of
+    // the field has just been painted.
+    // In floating point: a target beyond the field stands up to the 32-bit
+    // bounds, where integer widths would overflow.
+    const QRectF span = QRectF(QPointF(from), QPointF(to)).normalized().translated(-QPointF(pos()));
+    const QRectF around = span.adjusted(-1, -1, 1, 1).intersected(QRectF(rect()));
+    if (!around.isEmpty())
+        repaint(around.toAlignedRect());
 }
 
 void TPaintBox::clearLines()
