@@ -8,20 +8,13 @@
 #include "app/sessionrecorditem.h"
 #include "app/sessionreplay.h"
 #include "app/tablecalibration.h"
-#include "base/errors.h"
 #include "link/TApdComPort.h"
 #include "link/TBeaconLink.h"
 #include "link/TPositionReader.h"
 #include "positioning/TTerrainPanel.h"
-#include "settings/RzRegIniFile.h"
 
 #include <QDateTime>
-
-namespace {
-// Where the automatic reading's period is kept.
-const QString ReadingSection = QStringLiteral("Lecture");
-const QString PeriodKey = QStringLiteral("PeriodMs");
-} // namespace
+#include <QTimer>
 
 void TMainForm::buildSessions()
 {
@@ -52,10 +45,7 @@ TSessionSettings TMainForm::sessionSettings()
     settings.distanceMm = FieldExtras->baselineChoice().mm();
     if (const auto &calibration = FieldExtras->tableCalibration().calibration())
         settings.calibration = calibration->poses;
-    // A period the store cannot give is the period's own setting's to report.
-    try {
-        settings.periodMs = RzRegIniFile->ReadInt(ReadingSection, PeriodKey, settings.periodMs);
-    } catch (const EStoreError &) {
-    }
+    // The period in use, whatever the store holds.
+    settings.periodMs = TimerRead->interval();
     return settings;
 }
