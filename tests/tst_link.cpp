@@ -3,10 +3,10 @@
 // both lines on real pseudo-terminals, its refusals and messages, commands
 // going out, and a device lost under the program.
 #include "app/mainform.h"
+#include "app/widgets/TApdStatusLight.h"
 #include "base/errors.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
-#include "app/widgets/TApdStatusLight.h"
 #include "support/lineholder.h"
 #include "support/modalcatcher.h"
 #include "support/refusedwrites.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The window as the operator first sees it, and the general error box.
 #include "app/mainform.h"
+#include "app/widgets/TApdStatusLight.h"
 #include "base/guard.h"
 #include "console/qvConsole.h"
-#include "app/widgets/TApdStatusLight.h"
 #include "support/filedialogdriver.h"
 #include "support/menudriver.h"
 #include "support/modalcatcher.h"

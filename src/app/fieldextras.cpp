@@ -32,7 +32,8 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
       m_precision(
           new TPrecisionView(terrain, target, *m_baseline, *m_calibration, errors, window, this)),
       m_grid(new TGridView(terrain, store, errors, this)),
-      m_map(new TPrecisionMapView(terrain, target, m_precision->run(), *m_calibration, errors, this)),
+      m_map(
+          new TPrecisionMapView(terrain, target, m_precision->run(), *m_calibration, errors, this)),
       m_image(new TFieldImageItem(terrain, *m_baseline, *m_calibration, *m_precision, errors,
                                   window, this)),
       m_menu(new QMenu(&window))
