@@ -12,9 +12,9 @@
 #include "benchsupport.h"
 #include "benchwindow.h"
 #include "console/qvConsole.h"
+#include "field/TReadRateOverlay.h"
 #include "link/TApdComPort.h"
 #include "link/TPositionReader.h"
-#include "positioning/TReadRateOverlay.h"
 #include "settings/readperiodsetting.h"
 
 #include <QApplication>

@@ -11,11 +11,11 @@
 
 #include "app/mainform.h"
 #include "base/errors.h"
+#include "base/protocol.h"
 #include "benchsupport.h"
 #include "benchwindow.h"
 #include "console/qvConsole.h"
 #include "link/TApdComPort.h"
-#include "link/protocol.h"
 #include "virtualbeacon.h"
 
 #include <QAbstractButton>

@@ -6,8 +6,8 @@
 
 #include "link/TBeaconLine.h"
 #include "link/TPositionReader.h"
-#include "link/session.h"
-#include "link/sessionplayer.h"
+#include "session/session.h"
+#include "session/sessionplayer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 // against the end.
 //
 // The window runs in a child process of its own: this program started again
-// with ORVELA_SOAK_CHILD set, holding the real TMainForm of orvela_core and an
+// with ORVELA_SOAK_CHILD set, holding the real TMainForm of orvela_app and an
 // operator who clicks its controls. So a crash of the window is counted (the
 // child's end is seen from here, with the figures it printed so far) instead
 // of ending the benchmark, and the memory read is the window's alone. The

@@ -4,7 +4,7 @@
 // pseudo-terminals and a real settings file, from the right-click to the
 // line opened on the chosen device.
 #include "app/mainform.h"
-#include "base/outsidetext.h"
+#include "app/outsidetext.h"
 #include "link/TApdComPort.h"
 #include "link/devicemap.h"
 #include "link/devicemenu.h"

@@ -3,15 +3,15 @@
 // tooltip, the trail of past positions, the CSV position log and the distance
 // between the beacons, from the pure parts to the real window read by virtual
 // beacons on real ptys.
-#include "app/TPrecisionPanel.h"
 #include "app/mainform.h"
+#include "app/precision/TPrecisionPanel.h"
 #include "base/errors.h"
 #include "console/qvConsole.h"
+#include "field/TPrecisionOverlay.h"
+#include "field/TShape.h"
+#include "field/TTrailOverlay.h"
 #include "positioning/TPositionLog.h"
-#include "positioning/TPrecisionOverlay.h"
-#include "positioning/TShape.h"
 #include "positioning/TTrail.h"
-#include "positioning/TTrailOverlay.h"
 #include "positioning/positionreadout.h"
 #include "positioning/triangulation.h"
 #include "support/beaconwindow.h"

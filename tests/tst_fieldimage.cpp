@@ -2,10 +2,10 @@
 // The field saved as a picture, PNG or SVG, or copied to the clipboard, with
 // its caption: from the pure parts to the real window read by virtual
 // beacons on real ptys.
-#include "app/TPrecisionPanel.h"
-#include "app/fieldimage.h"
+#include "app/fieldmenu/fieldimage.h"
 #include "app/mainform.h"
-#include "positioning/TShape.h"
+#include "app/precision/TPrecisionPanel.h"
+#include "field/TShape.h"
 #include "positioning/triangulation.h"
 #include "support/badpaths.h"
 #include "support/beaconwindow.h"

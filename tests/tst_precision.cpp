@@ -2,9 +2,9 @@
 // The precision measurement: the statistics of a run of readings, the
 // "Précision" tool window that shows them, and the field's cross and 95 %
 // ellipse.
-#include "app/TPrecisionPanel.h"
-#include "positioning/TPrecisionOverlay.h"
-#include "positioning/TTerrainPanel.h"
+#include "app/precision/TPrecisionPanel.h"
+#include "field/TPrecisionOverlay.h"
+#include "field/TTerrainPanel.h"
 #include "positioning/precision.h"
 #include "positioning/precisiontext.h"
 

@@ -4,8 +4,8 @@
 // through the window's own display step.
 #include "app/mainform.h"
 #include "base/errors.h"
-#include "link/session.h"
 #include "positioning/tableposes.h"
+#include "session/session.h"
 #include "support/beaconwindow.h"
 #include "support/filedialogdriver.h"
 #include "support/modalcatcher.h"

@@ -2,8 +2,8 @@
 // The settings store and the window placement, against real files in a
 // scratch user configuration directory.
 
+#include "app/placement/RzFormState.h"
 #include "base/errors.h"
-#include "settings/RzFormState.h"
 #include "settings/RzRegIniFile.h"
 #include "settings/inttext.h"
 #include "support/fsuid.h"

@@ -2,14 +2,14 @@
 // The beacons on a real table, through the real window: known points taken
 // in the precision panel calibrate displaced, turned virtual beacons; the
 // millimetre grid and the precision map on the field.
-#include "app/TPrecisionPanel.h"
 #include "app/mainform.h"
-#include "positioning/TGridOverlay.h"
-#include "positioning/TPrecisionMapOverlay.h"
-#include "positioning/TShape.h"
+#include "app/precision/TPrecisionPanel.h"
+#include "field/TGridOverlay.h"
+#include "field/TPrecisionMapOverlay.h"
+#include "field/TShape.h"
+#include "field/precisionmapimage.h"
 #include "positioning/millimetres.h"
 #include "positioning/positionreadout.h"
-#include "positioning/precisionmap.h"
 #include "support/beaconwindow.h"
 #include "support/filedialogdriver.h"
 #include "support/fsuid.h"

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The field on the real window: geometry kept in step with its size, the
 // display step placing or hiding the target and drawing the bearing lines.
-#include "app/fieldimage.h"
+#include "app/fieldmenu/fieldimage.h"
 #include "app/mainform.h"
 #include "base/errors.h"
-#include "positioning/TPaintBox.h"
-#include "positioning/TShape.h"
-#include "positioning/TTerrainPanel.h"
+#include "field/TPaintBox.h"
+#include "field/TShape.h"
+#include "field/TTerrainPanel.h"
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "app/application.h"
-#include "link/session.h"
 #include "positioning/fieldgeometry.h"
 #include "positioning/replytimes.h"
+#include "session/session.h"
 
 #include <QMainWindow>
 

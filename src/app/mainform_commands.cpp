@@ -4,15 +4,15 @@
 // automatic reading's period.
 #include "app/mainform.h"
 
-#include "app/readperiodchoice.h"
-#include "app/readrateview.h"
+#include "app/fieldmenu/readperiodchoice.h"
+#include "app/fieldmenu/readrateview.h"
 #include "app/widgets/TApdStatusLight.h"
 #include "base/guard.h"
+#include "base/protocol.h"
 #include "commands/rules.h"
+#include "field/TShape.h"
 #include "link/TPositionReader.h"
-#include "link/protocol.h"
 #include "link/readingpace.h"
-#include "positioning/TShape.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>

@@ -11,9 +11,9 @@
 #include "app/widgets/TRzStatusBar.h"
 #include "app/widgets/classicparts.h"
 #include "console/qvConsole.h"
-#include "positioning/TPaintBox.h"
-#include "positioning/TShape.h"
-#include "positioning/TTerrainPanel.h"
+#include "field/TPaintBox.h"
+#include "field/TShape.h"
+#include "field/TTerrainPanel.h"
 #include "version.h"
 
 #include <QAction>

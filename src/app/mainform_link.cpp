@@ -2,8 +2,9 @@
 // Opening and closing the two beacon lines together, and every command's way out.
 #include "app/mainform.h"
 
-#include "app/consolefeed.h"
 #include "app/errorhold.h"
+#include "app/generalerrorbox.h"
+#include "app/lines/consolefeed.h"
 #include "app/widgets/TApdStatusLight.h"
 #include "app/widgets/TGlyphCheckBox.h"
 #include "base/guard.h"
@@ -12,7 +13,7 @@
 #include "link/TBeaconLink.h"
 #include "link/TPositionReader.h"
 #include "link/devicechoice.h"
-#include "link/sessionrecorder.h"
+#include "session/sessionrecorder.h"
 
 #include <QLabel>
 #include <QSpinBox>

@@ -4,12 +4,12 @@
 #include "app/mainform.h"
 
 #include "app/errorhold.h"
-#include "app/fieldextras.h"
+#include "app/fieldmenu/fieldextras.h"
 #include "base/saturate.h"
+#include "field/TPaintBox.h"
+#include "field/TShape.h"
+#include "field/TTerrainPanel.h"
 #include "link/TPositionReader.h"
-#include "positioning/TPaintBox.h"
-#include "positioning/TShape.h"
-#include "positioning/TTerrainPanel.h"
 #include "positioning/triangulation.h"
 
 #include <QGuiApplication>

@@ -2,16 +2,16 @@
 // Recording the traffic with the beacons as a session, and playing one back.
 #include "app/mainform.h"
 
-#include "app/baselinechoice.h"
-#include "app/consolefeed.h"
-#include "app/fieldextras.h"
-#include "app/sessionrecorditem.h"
-#include "app/sessionreplay.h"
-#include "app/tablecalibration.h"
+#include "app/fieldmenu/baselinechoice.h"
+#include "app/fieldmenu/fieldextras.h"
+#include "app/lines/consolefeed.h"
+#include "app/precision/tablecalibration.h"
+#include "app/sessions/sessionrecorditem.h"
+#include "app/sessions/sessionreplay.h"
+#include "field/TTerrainPanel.h"
 #include "link/TApdComPort.h"
 #include "link/TBeaconLink.h"
 #include "link/TPositionReader.h"
-#include "positioning/TTerrainPanel.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -1,27 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "base/guard.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
-
 namespace guard {
 
 namespace {
 int openGeneralBoxes = 0;
-QPointer<QWidget> mainWindow;
-
-void showModalBox(QWidget *parent, const QString &caption, const QString &text,
-                  const char *objectName)
-{
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
-    box.setObjectName(QString::fromLatin1(objectName));
-    // Messages carry file names and device paths: never read them as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    box.exec();
-}
+ErrorReporter errorReporter = nullptr;
 } // namespace
 
 QString generalErrorText(const QString &message)
@@ -31,6 +15,11 @@ QString generalErrorText(const QString &message)
     return message;
 }
 
+void setErrorReporter(ErrorReporter reporter)
+{
+    errorReporter = reporter;
+}
+
 void showGeneralError(const QString &message)
 {
     ++openGeneralBoxes;
@@ -38,14 +27,10 @@ void showGeneralError(const QString &message)
     {
         ~Closing() { --openGeneralBoxes; }
     } closing;
-    showModalBox(mainWindow ? mainWindow.data() : QApplication::activeWindow(),
-                 QString::fromUtf16(ApplicationTitle), generalErrorText(message),
-                 "GeneralErrorBox");
-}
-
-void setMainWindow(QWidget *window)
-{
-    mainWindow = window;
+    if (errorReporter)
+        errorReporter(generalErrorText(message));
+    else
+        qCritical("%s", qUtf8Printable(generalErrorText(message)));
 }
 
 void logUnknownException() noexcept
@@ -56,11 +41,6 @@ void logUnknownException() noexcept
 bool generalErrorBoxOpen()
 {
     return openGeneralBoxes > 0;
-}
-
-void showErrorDialog(QWidget *parent, const QString &text)
-{
-    showModalBox(parent, QStringLiteral("Erreur"), text, "ErrorDialog");
 }
 
 } // namespace guard

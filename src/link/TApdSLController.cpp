@@ -2,8 +2,8 @@
 #include "link/TApdSLController.h"
 
 #include "base/guard.h"
+#include "base/protocol.h"
 #include "link/TApdComPort.h"
-#include "link/protocol.h"
 
 TApdSLController::TApdSLController(TApdComPort *port, QObject *parent)
     : QObject(parent), m_port(port), m_check(this)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/TBeaconLine.h"
 
-#include "link/protocol.h"
+#include "base/protocol.h"
 
 void sendCommand(TTrafficLog &log, TBeaconLine &line, const QString &letter, const QByteArray &text)
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/readingpace.h"
 
-#include "link/protocol.h"
+#include "base/protocol.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/replycollector.h"
 
-#include "link/protocol.h"
+#include "base/protocol.h"
 
 void TBeaconReply::clear()
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "positioning/calibration.h"
 
-#include "link/protocol.h"
+#include "base/protocol.h"
 
 #include <algorithm>
 #include <array>

@@ -23,14 +23,6 @@ struct TCalibrationPoint
     QPointF trueMm;
 };
 
-struct TCalibration
-{
-    TTablePoses poses;
-    // Root mean square of all the angle residuals at the fitted poses.
-    double residualSteps = 0.0;
-    int pointCount = 0;
-};
-
 struct TCalibrationFit
 {
     std::optional<TCalibration> calibration;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "positioning/millimetres.h"
 
-#include "link/protocol.h"
+#include "base/protocol.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 #include "positioning/triangulation.h"
 
 #include "base/errors.h"
+#include "base/protocol.h"
 #include "base/saturate.h"
-#include "link/protocol.h"
 
 #include <cfenv>
 #include <cmath>

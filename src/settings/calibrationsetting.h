@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "positioning/calibration.h"
+#include "base/beaconposes.h"
 
 #include <optional>
 

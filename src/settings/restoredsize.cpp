@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "settings/restoredsize.h"
 
-#include <QWidget>
+#include <QtGlobal>
 
 #include <algorithm>
 
 namespace {
+// The largest extent a window can take (the toolkit's QWIDGETSIZE_MAX).
+constexpr qint64 MaxWindowExtent = (1 << 24) - 1;
 
 bool within(qint64 extent, int minimum, int maximum)
 {
@@ -15,7 +17,7 @@ bool within(qint64 extent, int minimum, int maximum)
 
 int windowExtent(qint64 extent)
 {
-    return static_cast<int>(std::clamp<qint64>(extent, 0, QWIDGETSIZE_MAX));
+    return static_cast<int>(std::clamp<qint64>(extent, 0, MaxWindowExtent));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "beaconfield.h"
 
-#include "link/protocol.h"
+#include "base/protocol.h"
 #include "settings/baselinesetting.h"
 
 #include <algorithm>

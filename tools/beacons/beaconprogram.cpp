@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "beaconprogram.h"
+#include "base/protocol.h"
 #include "faultschedule.h"
-#include "link/protocol.h"
 #include "targetcommand.h"
 #include "virtualbeacon.h"
 

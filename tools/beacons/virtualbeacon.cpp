@@ -3,7 +3,7 @@
 #include "anglenoise.h"
 #include "faultschedule.h"
 
-#include "link/protocol.h"
+#include "base/protocol.h"
 
 #include <QMutexLocker>
 #include <QSocketNotifier>

@@ -2,7 +2,7 @@
 #include "app/widgets/classicparts.h"
 
 #include "app/widgets/TApdStatusLight.h"
-#include "positioning/TShape.h"
+#include "field/TShape.h"
 
 #include <QLabel>
 #include <QSpinBox>

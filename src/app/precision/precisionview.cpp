@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "app/precision/precisionview.h"
+
+#include "app/errorhold.h"
+#include "app/fieldmenu/baselinechoice.h"
+#include "app/precision/TPrecisionPanel.h"
+#include "app/precision/tablecalibration.h"
+#include "field/TPrecisionOverlay.h"
+#include "field/TShape.h"
+#include "field/TTerrainPanel.h"
+#include "positioning/precisionrun.h"
+
+#include <QAction>
+#include <QScreen>
+
+namespace {
+const QString PrecisionText = QStringLiteral("Mesurer la précision");
+// Between the main window's frame and the panel's.
+constexpr int PanelGap = 8;
+} // namespace
+
+TPrecisionView::TPrecisionView(TTerrainPanel &terrain, TShape &target, TBaselineChoice &baseline,
+                               TTableCalibration &calibration, TErrorHold &errors, QWidget &window,
+                               QObject *parent)
+    : QObject(parent), m_baseline(baseline), m_calibration(calibration), m_errors(errors),
+      m_window(window), m_run(new TPrecisionRun(this)), m_overlay(new TPrecisionOverlay(&terrain)),
+      m_action(new QAction(PrecisionText, this))
+{
+    // Over the trail, under the target marker.
+    m_overlay->setObjectName(QStringLiteral("PrecisionOverlay"));
+    terrain.addOverlay(m_overlay);
+    m_overlay->stackUnder(&target);
+    m_overlay->hide();
+
+    m_action->setObjectName(QStringLiteral("actPrecision"));
+    connect(m_action, &QAction::triggered, this, [this] { m_errors.run([this] { open(); }); });
+    connect(m_run, &TPrecisionRun::changed, this,
+            [this] { guard::run([this] { showOnField(); }); });
+    connect(&m_calibration, &TTableCalibration::changed, this,
+            [this] { guard::run([this] { followCalibration(); }); });
+    connect(&m_calibration, &TTableCalibration::pointsChanged, this, [this] {
+        guard::run([this] {
+            if (m_panel)
+                m_panel->setPointCount(int(m_calibration.points().size()));
+        });
+    });
+}
+
+void TPrecisionView::open()
+{
+    if (m_panel) {
+        // Already measuring: bring it back into sight, the run goes on.
+        m_panel->show();
+        m_panel->raise();
+        return;
+    }
+    auto *panel = new TPrecisionPanel(*m_run, &m_window);
+    m_panel = panel;
+    connect(panel, &TPrecisionPanel::changed, this,
+            [this] { guard::run([this] { showOnField(); }); });
+    connect(panel, &TPrecisionPanel::pointAdded, this, [this](const TCalibrationPoint &point) {
+        m_errors.run([&] { m_calibration.addPoint(point); });
+    });
+    connect(panel, &TPrecisionPanel::calibrateRequested, this,
+            [this] { m_errors.run([this] { m_calibration.calibrate(); }); });
+    connect(panel, &TPrecisionPanel::closed, this, [this, panel] {
+        guard::run([this, panel] {
+            panel->deleteLater();
+            m_panel = nullptr;
+            end();
+        });
+    });
+
+    // Beside the window's right edge when the screen has room, so that the
+    // field stays in sight; otherwise where the window system puts it.
+    panel->setPoses(m_calibration.poses());
+    panel->setCalibration(m_calibration.calibration());
+    panel->setPointCount(int(m_calibration.points().size()));
+
+    panel->adjustSize();
+    const QRect frame = m_window.frameGeometry();
+    const QPoint beside(frame.right() + 1 + PanelGap, frame.top());
+    if (const QScreen *screen = m_window.screen()) {
+        if (screen->availableGeometry().contains(QRect(beside, panel->frameGeometry().size())))
+            panel->move(beside);
+    }
+    panel->show();
+    showOnField();
+}
+
+void TPrecisionView::end()
+{
+    // The measurement ends with its window; the next one starts empty.
+    m_run->restart();
+    m_overlay->clearMeasurement();
+    m_overlay->hide();
+}
+
+void TPrecisionView::add(quint8 angleA, quint8 angleB, QPointF millimetres)
+{
+    if (m_panel)
+        m_run->addReading({millimetres.x(), millimetres.y(), angleA, angleB});
+}
+
+void TPrecisionView::setGeometry(const TFieldGeometry &geometry)
+{
+    m_geometry = geometry;
+    if (m_panel)
+        showOnField();
+}
+
+void TPrecisionView::followCalibration()
+{
+    if (!m_panel)
+        return;
+    m_panel->setPoses(m_calibration.poses());
+    m_panel->setCalibration(m_calibration.calibration());
+    // The angles stay; where they place the target moves.
+    m_run->reposition(
+        [this](quint8 angleA, quint8 angleB) { return m_calibration.positionMm(angleA, angleB); });
+}
+
+void TPrecisionView::fillTruePosition(QPointF mm)
+{
+    if (m_panel)
+        m_panel->setTruePosition(mm);
+}
+
+void TPrecisionView::showOnField()
+{
+    const PrecisionSummary &summary = m_run->summary();
+    if (!m_panel || !summary.meanMm) {
+        m_overlay->clearMeasurement();
+        m_overlay->setVisible(m_panel != nullptr);
+        return;
+    }
+    // Millimetres to the field's pixels: the same angles place the target
+    // at the same spot whatever the scale, so one factor carries them over.
+    const double pixelsPerMm = double(m_geometry.baseline) / double(m_baseline.mm());
+    const QPointF mean = QPointF(m_geometry.origin) + *summary.meanMm * pixelsPerMm;
+    if (summary.ellipse)
+        m_overlay->setMeasurement(mean, summary.ellipse->longAxisMm * pixelsPerMm,
+                                  summary.ellipse->shortAxisMm * pixelsPerMm,
+                                  summary.ellipse->angleDeg);
+    else
+        m_overlay->setMeasurement(mean);
+    m_overlay->show();
+}

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+#include "app/sessions/sessionreplay.h"
+
+#include "app/errorhold.h"
+#include "base/filewriter.h"
+#include "base/guard.h"
+#include "field/TTerrainPanel.h"
+#include "link/TPositionReader.h"
+#include "session/sessionplayer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+const QString ReplayText = QStringLiteral("Rejouer une session…");
+const QString DialogCaption = QStringLiteral("Rejouer une session");
+const QString DialogFilter =
+    QStringLiteral("Sessions (*.session);;Fichiers texte (*.txt);;Tous les fichiers (*)");
+const QString PauseText = QStringLiteral("Pause");
+const QString StepText = QStringLiteral("Lecture suivante");
+const QString StopText = QStringLiteral("Arrêter");
+const QString ProgressText = QStringLiteral("Session : lecture %1");
+const QString PausedText = QStringLiteral("Session en pause : lecture %1");
+const QString MoreProblemsText = QStringLiteral("\n(%1 lignes illisibles en tout)");
+const QString CutShortText =
+    QStringLiteral("La session %1 a été coupée avant sa fin : elle est rejouée jusque-là");
+// Sessions are text of a few bytes a reading: far below this.
+constexpr qsizetype MostSessionBytes = qsizetype(512) * 1024 * 1024;
+} // namespace
+
+TSessionReplay::TSessionReplay(TTerrainPanel &terrain, TTrafficLog &log, TErrorHold &errors,
+                               QWidget &window, std::function<void(const TReadingAngles &)> display,
+                               QObject *parent)
+    : QObject(parent), m_terrain(terrain), m_log(log), m_errors(errors), m_window(window),
+      m_display(std::move(display)), m_action(new QAction(ReplayText, this))
+{
+    m_action->setObjectName(QStringLiteral("actSessionReplay"));
+    connect(m_action, &QAction::triggered, this,
+            [this] { m_errors.run([this] { chooseFile(); }); });
+    connect(&m_terrain, &TTerrainPanel::resized, this, [this] { placeBar(); });
+}
+
+void TSessionReplay::setLinkClosed(bool closed)
+{
+    m_action->setEnabled(closed && !playing());
+    if (!closed)
+        stop();
+}
+
+void TSessionReplay::chooseFile()
+{
+    auto *dialog = new QFileDialog(&m_window, DialogCaption, QString(), DialogFilter);
+    dialog->setObjectName(QStringLiteral("SessionReplayDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    // Queued: the playback starts once the dialog has closed.
+    connect(
+        dialog, &QFileDialog::fileSelected, this,
+        [this](const QString &path) { m_errors.run([&] { play(path); }); }, Qt::QueuedConnection);
+    dialog->open();
+}
+
+void TSessionReplay::play(const QString &path)
+{
+    if (playing())
+        return;
+    const QByteArray text = readFileHead(path, MostSessionBytes);
+    TSession session = parseSession(text, path);
+    m_player = new TSessionPlayer(std::move(session), m_log, this);
+    m_player->setObjectName(QStringLiteral("SessionPlayer"));
+    m_player->setReadingDue([this] { return playReading(); });
+    // Errors of a played reading's display step wait for its end, as live.
+    connect(&m_player->reader(), &TPositionReader::readingStarted, this,
+            [this] { m_errors.setHolding(true); });
+    connect(&m_player->reader(), &TPositionReader::readingEnded, this,
+            [this] { m_errors.setHolding(false); });
+    connect(m_player, &TSessionPlayer::progressed, this, [this] { showProgress(); });
+    connect(m_player, &TSessionPlayer::finished, this, [this] { guard::run([this] { ended(); }); });
+    m_action->setEnabled(false);
+    buildBar();
+    m_player->setProperty("path", path);
+    m_player->start();
+}
+
+bool TSessionReplay::playReading()
+{
+    // As automatic reading skips its ticks while an error box is open.
+    if (guard::generalErrorBoxOpen())
+        return false;
+    m_errors.run([this] {
+        if (const std::optional<TReadingAngles> angles = m_player->reader().read())
+            m_display(*angles);
+    });
+    return true;
+}
+
+void TSessionReplay::buildBar()
+{
+    m_bar = new QWidget(&m_terrain);
+    m_bar->setObjectName(QStringLiteral("SessionBar"));
+    TTerrainPanel::markAsControl(m_bar);
+    m_bar->setAutoFillBackground(true);
+    auto *layout = new QHBoxLayout(m_bar);
+    layout->setContentsMargins(4, 2, 4, 2);
+    m_progress = new QLabel(m_bar);
+    m_progress->setObjectName(QStringLiteral("SessionProgress"));
+    m_speed = new QComboBox(m_bar);
+    m_speed->setObjectName(QStringLiteral("SessionSpeed"));
+    m_speed->addItems(
+        {QStringLiteral("× 1"), QStringLiteral("× 4"), QStringLiteral("Au plus vite")});
+    m_speed->setAccessibleName(QStringLiteral("Vitesse"));
+    m_pause = new QToolButton(m_bar);
+    m_pause->setObjectName(QStringLiteral("SessionPause"));
+    m_pause->setText(PauseText);
+    m_pause->setCheckable(true);
+    auto *step = new QToolButton(m_bar);
+    step->setObjectName(QStringLiteral("SessionStep"));
+    step->setText(StepText);
+    auto *stopButton = new QToolButton(m_bar);
+    stopButton->setObjectName(QStringLiteral("SessionStop"));
+    stopButton->setText(StopText);
+    layout->addWidget(m_progress, 1);
+    layout->addWidget(m_speed);
+    layout->addWidget(m_pause);
+    layout->addWidget(step);
+    layout->addWidget(stopButton);
+
+    connect(m_speed, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_player)
+            m_player->setSpeed(TSessionPlayer::Speed(index));
+    });
+    connect(m_pause, &QToolButton::toggled, this, [this](bool paused) {
+        if (m_player)
+            m_player->setPaused(paused);
+    });
+    connect(step, &QToolButton::clicked, this, [this] {
+        if (m_player)
+            m_player->step();
+    });
+    connect(stopButton, &QToolButton::clicked, this, [this] { stop(); });
+    placeBar();
+    showProgress();
+    m_bar->show();
+    m_bar->raise();
+}
+
+void TSessionReplay::placeBar()
+{
+    if (!m_bar)
+        return;
+    const int height = m_bar->sizeHint().height();
+    m_bar->setGeometry(0, m_terrain.height() - height, m_terrain.width(), height);
+}
+
+void TSessionReplay::showProgress()
+{
+    if (!m_player || !m_bar)
+        return;
+    m_progress->setText(
+        (m_player->paused() ? PausedText : ProgressText).arg(m_player->readingsPlayed()));
+    const QSignalBlocker blocker(m_pause);
+    m_pause->setChecked(m_player->paused());
+}
+
+void TSessionReplay::stop()
+{
+    if (m_player)
+        m_player->stop();
+}
+
+void TSessionReplay::ended()
+{
+    TSessionPlayer *player = std::exchange(m_player, nullptr);
+    if (!player)
+        return;
+    const TSession &session = player->session();
+    const QString path = player->property("path").toString();
+    QStringList messages;
+    if (!session.problems.isEmpty()) {
+        QString text = sessionProblemText(session.problems.first());
+        if (session.problems.size() > 1)
+            text += MoreProblemsText.arg(session.problems.size());
+        messages << text;
+    }
+    if (!session.ended)
+        messages << CutShortText.arg(path);
+    // Its reading has returned; the bar's button may still be on the stack.
+    player->deleteLater();
+    m_bar->deleteLater();
+    m_bar = nullptr;
+    m_action->setEnabled(true);
+    if (!messages.isEmpty())
+        m_errors.report(messages.join(QStringLiteral("\n")));
+}

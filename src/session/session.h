@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "base/beaconposes.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A recorded session: plain text in UTF-8, one item a line, LF line ends.
+//
+//   orvela-session 1                      first line, the format and its version
+//   # any comment                         lines starting with "#", and empty lines, say nothing
+//   start 2026-12-16T18:40:00.123         local time the recording started, ISO 8601
+//   distance-mm 3000                      distance between the beacons
+//   calibration none                      or: calibration AX AY AOFFSET BX BY BOFFSET
+//   period-ms 2000                        automatic reading's period
+//   12.5 A tx 3F                          a byte: time, line, direction, byte in hex
+//   2013.0 timeout                        a reading's wait ended by its deadline
+//   2013.0 stop                           a reading's wait ended by a stop
+//   end                                   last line of a recording stopped cleanly
+//
+// Times are milliseconds from the start of the recording on a monotonic
+// clock, with one decimal. A byte's time is when it was handed to its line
+// (tx) or taken from it (rx).
+
+// The settings that shape a position, as they were when the recording began.
+struct TSessionSettings
+{
+    QDateTime start;
+    int distanceMm = 3000;
+    // The beacons' poses of a calibration in force; nothing without one.
+    std::optional<TTablePoses> calibration;
+    int periodMs = 2000;
+};
+
+struct TSessionEvent
+{
+    enum class Kind { Byte, Timeout, Stop };
+    Kind kind = Kind::Byte;
+    // Tenths of a millisecond from the start.
+    qint64 tenths = 0;
+    // Line 'A' or 'B', and whether the byte was sent; bytes only.
+    char line = 'A';
+    bool sent = false;
+    quint8 byte = 0;
+};
+
+// A line that could not be read, and what it held.
+struct TSessionProblem
+{
+    int lineNumber = 0;
+    QString text;
+};
+
+struct TSession
+{
+    TSessionSettings settings;
+    QList<TSessionEvent> events;
+    QList<TSessionProblem> problems;
+    // The "end" line came: the recording was stopped cleanly.
+    bool ended = false;
+};
+
+// "orvela-session 1\n": what a session file starts with.
+QByteArray sessionSignature();
+// The header lines after the signature, each ending in LF.
+QByteArray sessionHeaderText(const TSessionSettings &settings);
+// One event's line, ending in LF.
+QByteArray sessionEventLine(const TSessionEvent &event);
+// "end\n".
+QByteArray sessionEndLine();
+
+// Reads a session's text. A first line that is not the signature raises
+// EAppError naming `path`; any other line that cannot be read, and a last
+// line cut short (no LF), is left out and listed among the problems.
+TSession parseSession(const QByteArray &text, const QString &path);
+
+// "Ligne 17 illisible : 12.5 A rx" — a problem as the operator reads it.
+QString sessionProblemText(const TSessionProblem &problem);

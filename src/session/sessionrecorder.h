@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "base/filewriter.h"
+#include "link/TBeaconLine.h"
+#include "link/trafficclock.h"
+#include "session/session.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+enum class TReadingEnd;
+
+// Every byte that passes the beacons' lines is stamped here as it goes, on
+// one monotonic clock that the reader times its replies by; while a session
+// is recorded, each byte also goes to the session's file with its stamp, one
+// line written out at once. A clean stop ends the file with "end"; a file
+// without it was cut short. A failure to write closes the file and is told
+// by failed(), never raised into the traffic.
+class TSessionRecorder : public QObject, public TTrafficClock
+{
+    Q_OBJECT
+
+public:
+    explicit TSessionRecorder(QObject *parent = nullptr);
+    ~TSessionRecorder() override;
+
+    bool recording() const { return m_file.isOpen(); }
+    QString path() const { return m_file.path(); }
+
+    // Replaces the file at `path` with the signature and the header; raises
+    // EInOutError naming the file. A recording in progress is stopped first.
+    void start(const QString &path, const TSessionSettings &settings);
+    // Writes "end" and closes; a failure raises, the file closed either way.
+    void stop();
+
+    // The traffic, from the lines and the reader.
+    void sent(char line, const QByteArray &text);
+    void received(char line, quint8 byte);
+    void readingEnded(TReadingEnd how);
+
+    qint64 lastByteTenths() override { return m_last; }
+
+Q_SIGNALS:
+    // A write failed: the recording has stopped; `message` says why.
+    void failed(const QString &message);
+
+private:
+    qint64 stamp();
+    void write(const QByteArray &bytes);
+
+    TFileWriter m_file;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_startTenths = 0;
+};
+
+// One beacon's line with every byte through it stamped and handed to the
+// recorder: the serial line as the reader and the commands use it.
+class TTappedLine : public TBeaconLine
+{
+public:
+    TTappedLine(TBeaconLine &line, char letter, TSessionRecorder &recorder)
+        : m_line(line), m_letter(letter), m_recorder(recorder)
+    {}
+
+    bool Open() const override { return m_line.Open(); }
+    bool ByteReady() override { return m_line.ByteReady(); }
+    quint8 ReadByte() override;
+    void SendText(const QByteArray &text) override;
+
+private:
+    TBeaconLine &m_line;
+    char m_letter;
+    TSessionRecorder &m_recorder;
+};
