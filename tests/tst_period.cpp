@@ -10,6 +10,7 @@
 #include "field/TShape.h"
 #include "link/TPositionReader.h"
 #include "link/readingpace.h"
+#include "positioning/readingfeed.h"
 #include "settings/RzRegIniFile.h"
 #include "settings/readperiodsetting.h"
 #include "support/beaconwindow.h"
@@ -516,13 +517,13 @@ void TestPeriod::rateOnTheField()
     TReadRateOverlay *overlay = rateOverlay();
     QVERIFY(!overlay->isVisible());
 
-    // Seen at the end of every reading, after the rate has followed it.
+    // Seen as every reading is published, after the rate has followed it.
     QVector<bool> visibleAtEnd;
     QStringList textAtEnd;
-    auto *reader = form()->findChild<TPositionReader *>();
-    QVERIFY(reader);
+    auto *feed = form()->findChild<TReadingFeed *>();
+    QVERIFY(feed);
     const QObject watching;
-    connect(reader, &TPositionReader::readingEnded, &watching, [&] {
+    connect(feed, &TReadingFeed::published, &watching, [&] {
         visibleAtEnd.append(overlay->isVisible());
         textAtEnd.append(overlay->text());
     });

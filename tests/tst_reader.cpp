@@ -205,6 +205,7 @@ class SetClock : public TTrafficClock
 {
 public:
     qint64 lastByteTenths() override { return tenths; }
+    qint64 nowTenths() override { return tenths; }
     qint64 tenths = 0;
 };
 
@@ -219,11 +220,16 @@ const QString TxA = QStringLiteral("[TxA] ?");
 const QString TxB = QStringLiteral("[TxB] ?");
 const QString Timeout = QStringLiteral("*** timeout***");
 
-// The text of the serial error a reading raises; empty when none.
+// The text of the serial error a reading raises, or ends on; empty when none.
 QString errorOfReading(TPositionReader &reader)
 {
     try {
-        reader.read();
+        const std::optional<TReading> reading = reader.read();
+        if (reading && reading->failure) {
+            if (reading->end != TReadingEnd::Failed)
+                return QStringLiteral("a failure in a reading that did not fail");
+            std::rethrow_exception(reading->failure);
+        }
     } catch (const ESerialError &e) {
         return e.message();
     }
@@ -359,7 +365,7 @@ void TestReader::reading()
     connect(&m->reader, &TPositionReader::readingEnded, &watcher,
             [&] { readingAtEnd = m->reader.reading(); });
 
-    const std::optional<TReadingAngles> angles = m->reader.read();
+    const std::optional<TReading> angles = m->reader.read();
 
     QCOMPARE(m->log.lines, log);
     QVERIFY(angles);
@@ -385,10 +391,12 @@ void TestReader::stopDuringTheWait()
         m->reader.requestStop();
     });
 
-    const std::optional<TReadingAngles> angles = m->reader.read();
+    const std::optional<TReading> angles = m->reader.read();
 
     QCOMPARE(readingWhenStopped, std::optional<bool>(true));
-    QVERIFY(!angles);
+    QVERIFY(angles);
+    QCOMPARE(angles->end, TReadingEnd::Stopped);
+    QVERIFY(!angles->angleA && !angles->angleB);
     QCOMPARE(m->log.lines, (QStringList{TxA, TxB}));
     QCOMPARE(started.count(), 1);
     QCOMPARE(ended.count(), 1);
@@ -401,7 +409,7 @@ void TestReader::stopDuringTheWait()
     m->log.lines.clear();
     m->schedule.add(10, m->lineA, "\x64\xFF");
     m->schedule.add(10, m->lineB, "\x65\xFF");
-    const std::optional<TReadingAngles> next = m->reader.read();
+    const std::optional<TReading> next = m->reader.read();
     QVERIFY(next);
     QCOMPARE(shown(next->angleA), shown(0x64));
     QCOMPARE(shown(next->angleB), shown(0x65));
@@ -417,7 +425,7 @@ void TestReader::nestedReadingReturnsAtOnce()
     QSignalSpy ended(&m->reader, &TPositionReader::readingEnded);
     struct Nested
     {
-        std::optional<TReadingAngles> result;
+        std::optional<TReading> result;
         qsizetype linesLogged = 0;
         qsizetype textsSent = 0;
         qsizetype startedSignals = 0;
@@ -441,7 +449,7 @@ void TestReader::nestedReadingReturnsAtOnce()
         nested = seen;
     });
 
-    const std::optional<TReadingAngles> angles = m->reader.read();
+    const std::optional<TReading> angles = m->reader.read();
 
     QVERIFY(nested);
     QVERIFY(!nested->result);
@@ -548,7 +556,7 @@ void TestReader::silentLineWaitsForTheDeadline()
     QElapsedTimer clock;
     clock.start();
 
-    const std::optional<TReadingAngles> angles = m->reader.read();
+    const std::optional<TReading> angles = m->reader.read();
 
     const qint64 waitedNs = clock.nsecsElapsed();
     QVERIFY2(waitedNs >= qint64(DeadlineMs) * 1000 * 1000,
@@ -627,12 +635,15 @@ void TestReader::replyTimes()
     QList<int> delays = landings.keys();
     m->schedule.setOnLanding([&] { clock.tenths = 10 + qint64(delays.takeFirst()) * 10; });
 
-    const std::optional<TReadingAngles> angles = m->reader.read();
+    const std::optional<TReading> angles = m->reader.read();
 
     QVERIFY(angles);
     QCOMPARE(angles->replyMsA, msA);
     QCOMPARE(angles->replyMsB, msB);
-    QCOMPARE(m->reader.lastEnd(), msA && msB ? TReadingEnd::Replies : TReadingEnd::Deadline);
+    QCOMPARE(angles->end, msA && msB ? TReadingEnd::Replies : TReadingEnd::Deadline);
+    // The reading starts before its requests and ends after its last byte.
+    QCOMPARE(angles->startedTenths, qint64(10));
+    QVERIFY(angles->endedTenths >= 10 + qint64(std::max({delayA, delayB, delayMoreA})) * 10);
 }
 
 void TestReader::deadlineKeptOutside()
@@ -649,12 +660,12 @@ void TestReader::deadlineKeptOutside()
             m->reader.deadlineReached();
     });
     outside.start();
-    const std::optional<TReadingAngles> angles = m->reader.read();
+    const std::optional<TReading> angles = m->reader.read();
     QVERIFY(angles);
     QCOMPARE(shown(angles->angleA), shown(0x64));
     QCOMPARE(shown(angles->angleB), shown(std::nullopt));
     QCOMPARE(m->log.lines, (QStringList{TxA, TxB, "[RxA] 64", "[RxA] FF", Timeout}));
-    QCOMPARE(m->reader.lastEnd(), TReadingEnd::Deadline);
+    QCOMPARE(angles->end, TReadingEnd::Deadline);
 }
 
 QTEST_GUILESS_MAIN(TestReader)

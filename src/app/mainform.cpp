@@ -3,6 +3,7 @@
 
 #include "app/errorhold.h"
 #include "app/fieldmenu/fieldextras.h"
+#include "app/fieldmenu/readrateview.h"
 #include "app/generalerrorbox.h"
 #include "app/lines/consolefeed.h"
 #include "app/lines/consolemenu.h"
@@ -12,6 +13,7 @@
 #include "field/TPaintBox.h"
 #include "field/TTerrainPanel.h"
 #include "link/devicechoice.h"
+#include "positioning/readingfeed.h"
 #include "session/sessionrecorder.h"
 #include "settings/RzRegIniFile.h"
 #include "settings/settingsnames.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace {
 constexpr int ClientWidth = 652;
@@ -65,6 +68,11 @@ void TMainForm::buildExtras()
     new TConsoleMenu(*qvConsole, *m_errors, this);
     DeviceMenus = new TDeviceMenus(*edComA, *edComB, *m_deviceChoice, *Link, *m_errors, this);
     FieldExtras = new TFieldExtras(*pnlTerrain, *shTarget, *RzRegIniFile, *m_errors, *this, this);
+    ReadingFeed = &FieldExtras->feed();
+    connect(ReadingFeed, &TReadingFeed::published, this,
+            [this](const TPlacedReading &placed) { guard::run([&] { showTarget(placed); }); });
+    ReadRate = new TReadRateView(*pnlTerrain, *ReadingFeed, *TimerRead, this);
+    ReadRate->setPeriodMs(TimerRead->interval());
     // One handler per resize of the field: the overlays have followed it
     // already, the baseline is worked out once, and the extras follow that.
     connect(pnlTerrain, &TTerrainPanel::resized, this,

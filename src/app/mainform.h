@@ -2,8 +2,8 @@
 #pragma once
 
 #include "app/application.h"
+#include "link/reading.h"
 #include "positioning/fieldgeometry.h"
-#include "positioning/replytimes.h"
 #include "session/session.h"
 
 #include <QMainWindow>
@@ -37,11 +37,12 @@ class TRzStatusBar;
 class TSessionRecordItem;
 class TSessionRecorder;
 class TSessionReplay;
-class TTappedLine;
 class TShape;
 class TTerrainPanel;
+class TReadingFeed;
 class TqvConsole;
 struct TCommandState;
+struct TPlacedReading;
 
 // The tool's one window: the field on the left, the communications and
 // commands column on the right, the status bar along the bottom. It holds the
@@ -87,6 +88,9 @@ public:
     // Positioning.
     void ReadPosition();
     void ShowPosition(std::optional<quint8> angleA, std::optional<quint8> angleB);
+    // The display step of a whole reading: placed once and published, with
+    // the reply times and how it ended.
+    void ShowPosition(const TReading &reading);
     void DrawBearingLine(TShape *from, TShape *to);
 
     // Commands.
@@ -150,8 +154,8 @@ private:
     void loadLineNumbers();
     void storeLineNumbers();
     void lineLost(const QString &letter);
-    void readingStarted();
-    void readingEnded();
+    // The display step as the target marker and its lines show it.
+    void showTarget(const TPlacedReading &placed);
 
     TCommandState commandState() const;
     void applicationIdle();
@@ -226,14 +230,11 @@ private:
     TApdComPort *ApdComPortB = nullptr;
     TApdSLController *ApdSLControllerA = nullptr;
     TApdSLController *ApdSLControllerB = nullptr;
-    // Every byte of the lines passes these, so that a session can be recorded.
+    // Every byte of the lines passes it, so that a session can be recorded.
     TSessionRecorder *SessionRecorder = nullptr;
-    std::unique_ptr<TTappedLine> m_tappedLineA;
-    std::unique_ptr<TTappedLine> m_tappedLineB;
     TPositionReader *PositionReader = nullptr;
-    // The reply times of the reading whose display step comes next; a display
-    // step not of a reading has none.
-    TReplyTimes m_replyTimes;
+    // Where every reading, live or played, is placed and published.
+    TReadingFeed *ReadingFeed = nullptr;
 
     // Extras.
     TDeviceMenus *DeviceMenus = nullptr;

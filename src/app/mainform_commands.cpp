@@ -105,8 +105,6 @@ void TMainForm::buildCommands()
     ReadPeriod = new TReadPeriodChoice(*RzGroupBox2, *RzRegIniFile, *m_errors, *this, this);
     connect(ReadPeriod, &TReadPeriodChoice::changed, this,
             [this](int ms) { guard::run([&] { applyReadPeriod(ms); }); });
-    ReadRate = new TReadRateView(*pnlTerrain, *PositionReader, *TimerRead, this);
-    ReadRate->setPeriodMs(TimerRead->interval());
 
     // The application's idle moment: the event loop is about to wait.
     if (auto *dispatcher = QAbstractEventDispatcher::instance())

@@ -5,6 +5,7 @@
 #include "app/errorhold.h"
 #include "app/generalerrorbox.h"
 #include "app/lines/consolefeed.h"
+#include "app/readingwait.h"
 #include "app/widgets/TApdStatusLight.h"
 #include "app/widgets/TGlyphCheckBox.h"
 #include "base/guard.h"
@@ -64,21 +65,13 @@ void TMainForm::buildLink()
     connect(chkComOpened, &QCheckBox::toggled, this,
             [this] { guard::run([this] { chkComOpenedClick(); }); });
 
-    // The reading and the commands go through the tapped lines: every byte
-    // is stamped, and recorded while a session is.
+    // The reading and the commands go through the link's tap: every byte is
+    // stamped, and recorded while a session is.
     SessionRecorder = new TSessionRecorder(this);
-    m_tappedLineA = std::make_unique<TTappedLine>(*ApdComPortA, 'A', *SessionRecorder);
-    m_tappedLineB = std::make_unique<TTappedLine>(*ApdComPortB, 'B', *SessionRecorder);
-    PositionReader = new TPositionReader(*m_tappedLineA, *m_tappedLineB, *m_consoleFeed, this);
+    Link->setTap(*SessionRecorder);
+    PositionReader = new TPositionReader(Link->lineA(), Link->lineB(), *m_consoleFeed, this);
     PositionReader->setClock(SessionRecorder);
-    connect(PositionReader, &TPositionReader::readingStarted, this,
-            [this] { guard::run([this] { readingStarted(); }); });
-    connect(PositionReader, &TPositionReader::readingEnded, this, [this] {
-        guard::run([this] {
-            SessionRecorder->readingEnded(PositionReader->lastEnd());
-            readingEnded();
-        });
-    });
+    showReadingWait(*PositionReader, *m_errors);
 }
 
 bool TMainForm::LinkActive() const
@@ -158,9 +151,5 @@ void TMainForm::ApdComPortBPortClose()
 
 void TMainForm::SendCommand(TApdComPort *port, const QByteArray &text)
 {
-    // As the link sends it, through the tapped line: a recorded session
-    // holds the commands too.
-    const bool lineA = port == ApdComPortA;
-    sendCommand(*m_consoleFeed, lineA ? *m_tappedLineA : *m_tappedLineB,
-                QString(QLatin1Char(lineA ? 'A' : 'B')), text);
+    Link->SendCommand(port, text);
 }

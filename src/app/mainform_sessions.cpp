@@ -8,10 +8,12 @@
 #include "app/precision/tablecalibration.h"
 #include "app/sessions/sessionrecorditem.h"
 #include "app/sessions/sessionreplay.h"
+#include "base/guard.h"
 #include "field/TTerrainPanel.h"
 #include "link/TApdComPort.h"
 #include "link/TBeaconLink.h"
-#include "link/TPositionReader.h"
+#include "positioning/readingfeed.h"
+#include "session/sessionrecorder.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -20,15 +22,15 @@ void TMainForm::buildSessions()
 {
     SessionRecordItem = new TSessionRecordItem(
         *SessionRecorder, [this] { return sessionSettings(); }, *m_errors, *this, this);
-    // A played reading's display step is a live one's: the calibration in
+    // Each live reading's end goes into a recording in progress.
+    connect(ReadingFeed, &TReadingFeed::published, SessionRecorder,
+            [this](const TPlacedReading &placed) {
+                guard::run([&] { SessionRecorder->readingEnded(placed.reading); });
+            });
+    // A played reading is published as a live one is: the calibration in
     // force now places it.
-    SessionReplay = new TSessionReplay(
-        *pnlTerrain, *m_consoleFeed, *m_errors, *this,
-        [this](const TReadingAngles &reading) {
-            m_replyTimes = {reading.replyMsA, reading.replyMsB};
-            ShowPosition(reading.angleA, reading.angleB);
-        },
-        this);
+    SessionReplay =
+        new TSessionReplay(*pnlTerrain, *m_consoleFeed, *m_errors, *this, *ReadingFeed, this);
     // Played back only while the lines are closed; a line opened ends it.
     for (TApdComPort *port : {ApdComPortA, ApdComPortB}) {
         for (auto change : {&TApdComPort::PortOpen, &TApdComPort::PortClose})

@@ -43,23 +43,30 @@ TPaintBox::TPaintBox(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
+void TPaintBox::updateAround(const QLine &line)
+{
+    // In floating point: a target beyond the field stands up to the 32-bit
+    // bounds, where integer widths would overflow.
+    const QRectF span =
+        QRectF(QPointF(line.p1()), QPointF(line.p2())).normalized().translated(-QPointF(pos()));
+    const QRectF around = span.adjusted(-1, -1, 1, 1).intersected(QRectF(rect()));
+    if (!around.isEmpty())
+        update(around.toAlignedRect());
+}
+
 void TPaintBox::addLine(QPoint from, QPoint to)
 {
     m_lines.append(QLine(from, to));
-    // Drawn at once, as before, but only where the new line runs: the rest of
-    // the field has just been painted.
-    // In floating point: a target beyond the field stands up to the 32-bit
-    // bounds, where integer widths would overflow.
-    const QRectF span = QRectF(QPointF(from), QPointF(to)).normalized().translated(-QPointF(pos()));
-    const QRectF around = span.adjusted(-1, -1, 1, 1).intersected(QRectF(rect()));
-    if (!around.isEmpty())
-        repaint(around.toAlignedRect());
+    // Only where the new line runs, with everything else that changed, when
+    // the event loop next draws.
+    updateAround(m_lines.back());
 }
 
 void TPaintBox::clearLines()
 {
+    for (const QLine &line : std::as_const(m_lines))
+        updateAround(line);
     m_lines.clear();
-    update();
 }
 
 void TPaintBox::paintEvent(QPaintEvent *)

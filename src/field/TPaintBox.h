@@ -24,5 +24,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Asks for the part of the surface a line runs over to be drawn again.
+    void updateAround(const QLine &line);
+
     QVector<QLine> m_lines;
 };

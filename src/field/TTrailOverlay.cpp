@@ -22,10 +22,28 @@ void TTrailOverlay::setOrigin(QPoint origin)
     update();
 }
 
+QRect TTrailOverlay::dotsRect() const
+{
+    // Each new dot fades every older one, so the part to draw again is where
+    // the dots lie, not the whole field.
+    const QRectF visible = QRectF(rect());
+    const QPointF offset = QPointF(m_origin) - QPointF(pos());
+    const double reach = DotDiameter / 2.0 + 1.0;
+    QRectF around;
+    for (int i = 0; i < m_trail.size(); ++i) {
+        const QPointF centre = QPointF(m_trail.at(i)) + offset;
+        const QRectF dot(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
+        if (dot.intersects(visible))
+            around |= dot;
+    }
+    return around.intersected(visible).toAlignedRect();
+}
+
 void TTrailOverlay::add(QPoint centre)
 {
+    const QRect before = dotsRect();
     m_trail.add(centre);
-    update();
+    update(before | dotsRect());
 }
 
 void TTrailOverlay::clear()

@@ -29,6 +29,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Where the dots lie on this surface.
+    QRect dotsRect() const;
+
     TTrail m_trail;
     QPoint m_origin;
 };

@@ -5,6 +5,7 @@
 #include "link/TApdComPort.h"
 #include "link/TBeaconLine.h"
 #include "link/devicemap.h"
+#include "link/tappedline.h"
 
 namespace {
 const QString SamePortMessage =
@@ -86,7 +87,26 @@ void TBeaconLink::closeAfterLoss(const QString &letter)
     Q_EMIT lineLost(letter);
 }
 
+TBeaconLink::~TBeaconLink() = default;
+
+void TBeaconLink::setTap(TTrafficTap &tap)
+{
+    m_tappedA = std::make_unique<TTappedLine>(*m_portA, 'A', tap);
+    m_tappedB = std::make_unique<TTappedLine>(*m_portB, 'B', tap);
+}
+
+TBeaconLine &TBeaconLink::lineA() const
+{
+    return m_tappedA ? static_cast<TBeaconLine &>(*m_tappedA) : *m_portA;
+}
+
+TBeaconLine &TBeaconLink::lineB() const
+{
+    return m_tappedB ? static_cast<TBeaconLine &>(*m_tappedB) : *m_portB;
+}
+
 void TBeaconLink::SendCommand(TApdComPort *port, const QByteArray &text)
 {
-    sendCommand(m_log, *port, port == m_portA ? LetterA : LetterB, text);
+    const bool a = port == m_portA;
+    sendCommand(m_log, a ? lineA() : lineB(), a ? LetterA : LetterB, text);
 }

@@ -6,9 +6,13 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class TApdComPort;
+class TBeaconLine;
+class TTappedLine;
 class TTrafficLog;
+class TTrafficTap;
 
 // Both line numbers, or both devices, name one port.
 class ESamePort : public EAppError
@@ -38,6 +42,7 @@ public:
     // `devicePathOf` gives the device a line number opens; it may raise.
     TBeaconLink(TTrafficLog &log, std::function<QString(int)> devicePathOf,
                 QObject *parent = nullptr);
+    ~TBeaconLink() override;
 
     TApdComPort *portA() const { return m_portA; }
     TApdComPort *portB() const { return m_portB; }
@@ -56,7 +61,14 @@ public:
     // Closes A, then B; a failure raises and ends it.
     void close();
 
-    // Logs "[TxA] UUUUU" (or B), then sends the text on that port.
+    // Every byte that passes either line goes by `tap` from now on. Not owned.
+    void setTap(TTrafficTap &tap);
+    // The lines as the reading and the commands use them: through the tap.
+    TBeaconLine &lineA() const;
+    TBeaconLine &lineB() const;
+
+    // Logs "[TxA] UUUUU" (or B), then sends the text on that port's line:
+    // the one way a command goes out.
     void SendCommand(TApdComPort *port, const QByteArray &text);
 
 Q_SIGNALS:
@@ -70,4 +82,6 @@ private:
     std::function<QString(int)> m_devicePathOf;
     TApdComPort *m_portA;
     TApdComPort *m_portB;
+    std::unique_ptr<TTappedLine> m_tappedA;
+    std::unique_ptr<TTappedLine> m_tappedB;
 };

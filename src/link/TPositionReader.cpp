@@ -7,14 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
 // A beacon that never stops talking must not hold a reading back forever: a
 // drain takes at most one full receive buffer.
 constexpr int MostWaitingBytes = 4096;
-constexpr qint64 NanosecondsPerTenth = 100000;
 
 std::optional<double> replyMs(qint64 sent, std::optional<qint64> end)
 {
@@ -33,7 +31,12 @@ TPositionReader::TPositionReader(TBeaconLine &lineA, TBeaconLine &lineB, TTraffi
 
 qint64 TPositionReader::byteTenths()
 {
-    return m_clock ? m_clock->lastByteTenths() : m_ownClock.nsecsElapsed() / NanosecondsPerTenth;
+    return m_clock ? m_clock->lastByteTenths() : nowTenths();
+}
+
+qint64 TPositionReader::nowTenths()
+{
+    return m_clock ? m_clock->nowTenths() : m_ownClock.nsecsElapsed() / NanosecondsPerTenth;
 }
 
 void TPositionReader::setAsideWaitingBytes(TBeaconLine &line, const char *format)
@@ -45,16 +48,15 @@ void TPositionReader::setAsideWaitingBytes(TBeaconLine &line, const char *format
         m_log.addLine(QString::fromLatin1(format), {int(line.ReadByte())});
 }
 
-void TPositionReader::endReading(TReadingEnd how)
+void TPositionReader::endReading()
 {
     FReading = false;
     FStopRequested = false;
     FDeadlineReached = false;
-    m_lastEnd = how;
     Q_EMIT readingEnded();
 }
 
-std::optional<TReadingAngles> TPositionReader::read()
+std::optional<TReading> TPositionReader::read()
 {
     if (FReading)
         return std::nullopt;
@@ -65,6 +67,8 @@ std::optional<TReadingAngles> TPositionReader::read()
     setAsideWaitingBytes(m_lineA, protocol::RxAFormat);
     setAsideWaitingBytes(m_lineB, protocol::RxBFormat);
 
+    TReading reading;
+    reading.startedTenths = nowTenths();
     sendCommand(m_log, m_lineA, QStringLiteral("A"), QByteArray(protocol::PositionRequest));
     const qint64 sentA = byteTenths();
     sendCommand(m_log, m_lineB, QStringLiteral("B"), QByteArray(protocol::PositionRequest));
@@ -73,9 +77,20 @@ std::optional<TReadingAngles> TPositionReader::read()
     FReading = true;
     FStopRequested = false;
     FDeadlineReached = false;
-    auto cleanUp = qScopeGuard([this] { endReading(TReadingEnd::Stopped); });
-    Q_EMIT readingStarted();
+    try {
+        Q_EMIT readingStarted();
+        reading.end = wait(reading, sentA, sentB);
+    } catch (...) {
+        reading.end = TReadingEnd::Failed;
+        reading.failure = std::current_exception();
+    }
+    reading.endedTenths = nowTenths();
+    endReading();
+    return reading;
+}
 
+TReadingEnd TPositionReader::wait(TReading &reading, qint64 sentA, qint64 sentB)
+{
     // A monotonic clock: a change of the wall clock neither shortens nor
     // lengthens the wait.
     const bool timed = m_deadlineMs != NoDeadline;
@@ -120,14 +135,15 @@ std::optional<TReadingAngles> TPositionReader::read()
         QCoreApplication::processEvents(tookByte ? QEventLoop::AllEvents
                                                  : QEventLoop::WaitForMoreEvents);
         if (FStopRequested)
-            return std::nullopt;
+            return TReadingEnd::Stopped;
     }
 
     const bool complete = replyA.endSeen() && replyB.endSeen();
     if (!complete)
         m_log.addLine(QString::fromLatin1(protocol::TimeoutLine));
-    cleanUp.dismiss();
-    endReading(complete ? TReadingEnd::Replies : TReadingEnd::Deadline);
-    return TReadingAngles{replyA.receivedAngle(), replyB.receivedAngle(), replyMs(sentA, endA),
-                          replyMs(sentB, endB)};
+    reading.angleA = replyA.receivedAngle();
+    reading.angleB = replyB.receivedAngle();
+    reading.replyMsA = replyMs(sentA, endA);
+    reading.replyMsB = replyMs(sentB, endB);
+    return complete ? TReadingEnd::Replies : TReadingEnd::Deadline;
 }

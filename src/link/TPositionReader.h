@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/protocol.h"
+#include "link/reading.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -11,24 +12,6 @@
 class TBeaconLine;
 class TTrafficClock;
 class TTrafficLog;
-
-// The two angles a reading took, each absent when that beacon sent none, and
-// how long each beacon took to answer: milliseconds from its request handed
-// to the line to its end marker read, absent when the end marker never came.
-struct TReadingAngles
-{
-    std::optional<quint8> angleA;
-    std::optional<quint8> angleB;
-    std::optional<double> replyMsA;
-    std::optional<double> replyMsB;
-};
-
-// How a reading's wait ended.
-enum class TReadingEnd {
-    Replies,  // both end markers came
-    Deadline, // the deadline passed first
-    Stopped,  // a stop request, or a failing line, ended it without a result
-};
 
 // One position reading at a time over the two beacons' lines: bytes already
 // waiting are logged and set aside, "?" goes to A and then to B, and the
@@ -44,10 +27,10 @@ public:
     TPositionReader(TBeaconLine &lineA, TBeaconLine &lineB, TTrafficLog &log,
                     QObject *parent = nullptr);
 
-    // The angles of one reading; empty when a reading was already in progress
-    // or was stopped. A failing line raises, after readingEnded() when the
-    // wait had begun.
-    std::optional<TReadingAngles> read();
+    // One reading, whichever way it ended; empty when a reading was already
+    // in progress. A request that cannot be sent raises before the wait; a
+    // line that fails during the wait ends the reading as Failed.
+    std::optional<TReading> read();
 
     // Ends the reading in progress without a result. A request made while no
     // reading waits is dropped when the next wait begins.
@@ -69,9 +52,6 @@ public:
     // of the reader's own read at each byte. Not owned.
     void setClock(TTrafficClock *clock) { m_clock = clock; }
 
-    // How the last reading's wait ended.
-    TReadingEnd lastEnd() const { return m_lastEnd; }
-
 Q_SIGNALS:
     // Both requests are out and the wait begins.
     void readingStarted();
@@ -80,9 +60,13 @@ Q_SIGNALS:
 
 private:
     void setAsideWaitingBytes(TBeaconLine &line, const char *format);
-    void endReading(TReadingEnd how);
-    // The time of the byte just sent or read, in tenths of a millisecond.
+    // The wait, from both requests sent to its end.
+    TReadingEnd wait(TReading &reading, qint64 sentA, qint64 sentB);
+    void endReading();
+    // The time of the byte just sent or read, and the time now, in tenths
+    // of a millisecond.
     qint64 byteTenths();
+    qint64 nowTenths();
 
     TBeaconLine &m_lineA;
     TBeaconLine &m_lineB;
@@ -90,7 +74,6 @@ private:
     int m_deadlineMs = protocol::ReadingDeadlineMs;
     TTrafficClock *m_clock = nullptr;
     QElapsedTimer m_ownClock;
-    TReadingEnd m_lastEnd = TReadingEnd::Replies;
     bool FReading = false;
     bool FStopRequested = false;
     bool FDeadlineReached = false;

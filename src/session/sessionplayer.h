@@ -75,6 +75,7 @@ public:
     int readingsPlayed() const { return m_readings; }
 
     qint64 lastByteTenths() override { return m_now; }
+    qint64 nowTenths() override { return m_now; }
 
     // From the played lines.
     void byteRead(qint64 tenths);

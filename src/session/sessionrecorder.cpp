@@ -2,12 +2,10 @@
 #include "session/sessionrecorder.h"
 
 #include "base/errors.h"
-#include "link/TPositionReader.h"
 
 namespace {
 const QString OpenFailure = QStringLiteral("Impossible d'ouvrir le fichier de la session %1 : %2");
 const QString WriteFailure = QStringLiteral("Impossible d'écrire le fichier de la session %1 : %2");
-constexpr qint64 NanosecondsPerTenth = 100000;
 } // namespace
 
 TSessionRecorder::TSessionRecorder(QObject *parent) : QObject(parent)
@@ -22,7 +20,7 @@ qint64 TSessionRecorder::stamp()
 {
     // Stamps on a grid of tenths of a millisecond: the reader's reply times
     // and the file's times are then differences of the same numbers.
-    m_last = m_clock.nsecsElapsed() / NanosecondsPerTenth;
+    m_last = nowTenths();
     return m_last;
 }
 
@@ -114,26 +112,14 @@ void TSessionRecorder::received(char line, quint8 byte)
     write(sessionEventLine(event));
 }
 
-void TSessionRecorder::readingEnded(TReadingEnd how)
+void TSessionRecorder::readingEnded(const TReading &reading)
 {
-    if (!recording() || how == TReadingEnd::Replies)
+    // A played reading passed no line of ours.
+    if (!recording() || reading.played || reading.end == TReadingEnd::Replies)
         return;
     TSessionEvent event;
-    event.kind =
-        how == TReadingEnd::Deadline ? TSessionEvent::Kind::Timeout : TSessionEvent::Kind::Stop;
-    event.tenths = m_clock.nsecsElapsed() / NanosecondsPerTenth - m_startTenths;
+    event.kind = reading.end == TReadingEnd::Deadline ? TSessionEvent::Kind::Timeout
+                                                      : TSessionEvent::Kind::Stop;
+    event.tenths = reading.endedTenths - m_startTenths;
     write(sessionEventLine(event));
-}
-
-quint8 TTappedLine::ReadByte()
-{
-    const quint8 byte = m_line.ReadByte();
-    m_recorder.received(m_letter, byte);
-    return byte;
-}
-
-void TTappedLine::SendText(const QByteArray &text)
-{
-    m_line.SendText(text);
-    m_recorder.sent(m_letter, text);
 }

@@ -2,14 +2,12 @@
 #pragma once
 
 #include "base/filewriter.h"
-#include "link/TBeaconLine.h"
+#include "link/reading.h"
 #include "link/trafficclock.h"
 #include "session/session.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-
-enum class TReadingEnd;
 
 // Every byte that passes the beacons' lines is stamped here as it goes, on
 // one monotonic clock that the reader times its replies by; while a session
@@ -17,7 +15,7 @@ enum class TReadingEnd;
 // line written out at once. A clean stop ends the file with "end"; a file
 // without it was cut short. A failure to write closes the file and is told
 // by failed(), never raised into the traffic.
-class TSessionRecorder : public QObject, public TTrafficClock
+class TSessionRecorder : public QObject, public TTrafficTap
 {
     Q_OBJECT
 
@@ -34,12 +32,13 @@ public:
     // Writes "end" and closes; a failure raises, the file closed either way.
     void stop();
 
-    // The traffic, from the lines and the reader.
-    void sent(char line, const QByteArray &text);
-    void received(char line, quint8 byte);
-    void readingEnded(TReadingEnd how);
+    // The traffic, from the lines, and each reading's end.
+    void sent(char line, const QByteArray &text) override;
+    void received(char line, quint8 byte) override;
+    void readingEnded(const TReading &reading);
 
     qint64 lastByteTenths() override { return m_last; }
+    qint64 nowTenths() override { return m_clock.nsecsElapsed() / NanosecondsPerTenth; }
 
 Q_SIGNALS:
     // A write failed: the recording has stopped; `message` says why.
@@ -53,24 +52,4 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_startTenths = 0;
-};
-
-// One beacon's line with every byte through it stamped and handed to the
-// recorder: the serial line as the reader and the commands use it.
-class TTappedLine : public TBeaconLine
-{
-public:
-    TTappedLine(TBeaconLine &line, char letter, TSessionRecorder &recorder)
-        : m_line(line), m_letter(letter), m_recorder(recorder)
-    {}
-
-    bool Open() const override { return m_line.Open(); }
-    bool ByteReady() override { return m_line.ByteReady(); }
-    quint8 ReadByte() override;
-    void SendText(const QByteArray &text) override;
-
-private:
-    TBeaconLine &m_line;
-    char m_letter;
-    TSessionRecorder &m_recorder;
 };

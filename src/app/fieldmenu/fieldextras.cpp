@@ -14,23 +14,21 @@
 #include "field/TTerrainPanel.h"
 #include "positioning/positionreadout.h"
 
-#include "base/saturate.h"
+#include "base/guard.h"
 
 #include <QAction>
 #include <QMenu>
 
-#include <algorithm>
-#include <cmath>
-
 TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile &store,
                            TErrorHold &errors, QWidget &window, QObject *parent)
     : QObject(parent), m_target(target),
-      m_trail(new TTrailView(terrain, target, store, errors, this)),
-      m_log(new TPositionLogItem(errors, window, this)),
       m_baseline(new TBaselineChoice(store, errors, window, this)),
       m_calibration(new TTableCalibration(store, *m_baseline, errors, this)),
-      m_precision(
-          new TPrecisionView(terrain, target, *m_baseline, *m_calibration, errors, window, this)),
+      m_feed(new TReadingFeed(*m_calibration, this)),
+      m_trail(new TTrailView(terrain, target, store, errors, *m_feed, this)),
+      m_log(new TPositionLogItem(errors, window, *m_feed, this)),
+      m_precision(new TPrecisionView(terrain, target, *m_baseline, *m_calibration, errors, window,
+                                     *m_feed, this)),
       m_grid(new TGridView(terrain, store, errors, this)),
       m_map(
           new TPrecisionMapView(terrain, target, m_precision->run(), *m_calibration, errors, this)),
@@ -38,6 +36,8 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
                                   window, this)),
       m_menu(new QMenu(&window))
 {
+    connect(m_feed, &TReadingFeed::published, this,
+            [this](const TPlacedReading &placed) { guard::run([&] { follow(placed); }); });
     m_menu->setObjectName(QStringLiteral("pmTerrain"));
     m_menu->addAction(m_trail->showAction());
     m_menu->addAction(m_trail->clearAction());
@@ -90,7 +90,7 @@ void TFieldExtras::load(const TFieldGeometry &geometry)
 
 void TFieldExtras::setGeometry(const TFieldGeometry &geometry)
 {
-    m_geometry = geometry;
+    m_feed->setFieldGeometry(geometry);
     m_precision->setGeometry(geometry);
     // Nothing of the table is drawn until asked for: the distance is not
     // read for a hidden grid or map.
@@ -98,59 +98,32 @@ void TFieldExtras::setGeometry(const TFieldGeometry &geometry)
         followFrame();
 }
 
-double TFieldExtras::pixelsPerMm()
-{
-    // The same angles place the target at the same spot whatever the
-    // scale, so one factor carries millimetres to the field's pixels.
-    return double(m_geometry.baseline) / double(m_baseline->mm());
-}
-
 void TFieldExtras::followFrame()
 {
-    const QPointF origin(m_geometry.origin);
-    const double scale = pixelsPerMm();
+    const TFieldGeometry &geometry = m_feed->fieldGeometry();
+    const QPointF origin(geometry.origin);
+    const double scale = pixelsPerMm(geometry, m_baseline->mm());
     m_grid->setFrame(origin, scale);
     m_map->setFrame(origin, scale);
 }
 
 void TFieldExtras::followTable()
 {
+    // The marker stays where it is; its millimetres follow the new poses.
+    if (m_lastPlaced)
+        m_lastPlaced->mm =
+            m_calibration->positionMm(*m_lastPlaced->reading.angleA, *m_lastPlaced->reading.angleB);
     showReadout();
     m_precision->showOnField();
     followFrame();
 }
 
-std::optional<QPoint> TFieldExtras::calibratedPlacement(quint8 angleA, quint8 angleB)
+void TFieldExtras::follow(const TPlacedReading &placed)
 {
-    if (!m_calibration->inForce())
-        return std::nullopt;
-    const std::optional<QPointF> mm = m_calibration->positionMm(angleA, angleB);
-    if (!mm)
-        return std::nullopt;
-    // Bearings nearly parallel put the target kilometres away: held to the
-    // 32-bit range before rounding, as the pixel triangulation is.
-    const auto pixel = [](double value) {
-        constexpr double Limit = 2147483647.0;
-        return saturatedInt32(std::llround(std::clamp(value, -Limit, Limit)));
-    };
-    const double scale = pixelsPerMm();
-    return QPoint(pixel(mm->x() * scale), pixel(mm->y() * scale));
-}
-
-void TFieldExtras::shown(std::optional<quint8> angleA, std::optional<quint8> angleB,
-                         std::optional<QPoint> placed, const TReplyTimes &replyTimes)
-{
-    std::optional<QPointF> millimetres;
-    if (angleA && angleB)
-        millimetres = m_calibration->positionMm(*angleA, *angleB);
-    if (placed) {
-        m_lastPlacement = Placement{*placed, *angleA, *angleB};
-        showReadout();
-        m_trail->add(*placed, m_geometry.origin);
-        if (millimetres)
-            m_precision->add(*angleA, *angleB, *millimetres);
-    }
-    m_log->append(angleA, angleB, placed, millimetres, replyTimes);
+    if (!placed.pixels)
+        return;
+    m_lastPlaced = placed;
+    showReadout();
 }
 
 void TFieldExtras::addAfterPositionLog(const QList<QAction *> &actions)
@@ -161,13 +134,14 @@ void TFieldExtras::addAfterPositionLog(const QList<QAction *> &actions)
 
 void TFieldExtras::showReadout()
 {
-    if (!m_lastPlacement)
+    if (!m_lastPlaced)
         return;
-    const Placement &last = *m_lastPlacement;
-    QString text = positionReadout(last.at.x(), last.at.y(), last.angleA, last.angleB);
+    const TPlacedReading &last = *m_lastPlaced;
+    QString text = positionReadout(last.pixels->x(), last.pixels->y(), *last.reading.angleA,
+                                   *last.reading.angleB);
     // Bearings that do not meet place the marker at the edge of the 32-bit
     // range, but have no position in millimetres.
-    if (const auto mm = m_calibration->positionMm(last.angleA, last.angleB))
-        text += QLatin1Char('\n') + millimetresReadout(*mm);
+    if (last.mm)
+        text += QLatin1Char('\n') + millimetresReadout(*last.mm);
     m_target.setToolTip(text);
 }

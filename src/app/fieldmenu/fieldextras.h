@@ -2,7 +2,7 @@
 #pragma once
 
 #include "positioning/fieldgeometry.h"
-#include "positioning/replytimes.h"
+#include "positioning/readingfeed.h"
 
 #include <QObject>
 #include <QPoint>
@@ -29,8 +29,8 @@ class TTrailView;
 // target's position and angles in its marker's tooltip, and from the field's
 // context menu the trail, the position log, the distance between the beacons,
 // the precision measurement and calibration, the millimetre grid, the
-// precision map and the field saved or copied as a picture. Each display
-// step comes here after the marker has been placed or hidden.
+// precision map and the field saved or copied as a picture. The table they
+// stand on places every reading once, in the feed they follow.
 class TFieldExtras : public QObject
 {
     Q_OBJECT
@@ -43,14 +43,8 @@ public:
     void load(const TFieldGeometry &geometry);
     // After every resize of the field.
     void setGeometry(const TFieldGeometry &geometry);
-    // Where a calibration in force puts the target, in pixels from beacon A's
-    // centre; nothing without one, or where its bearings do not meet.
-    std::optional<QPoint> calibratedPlacement(quint8 angleA, quint8 angleB);
-    // The display step: `placed` holds where the target was placed.
-    // The position log comes last; its failure raises with everything else
-    // on screen already done.
-    void shown(std::optional<quint8> angleA, std::optional<quint8> angleB,
-               std::optional<QPoint> placed, const TReplyTimes &replyTimes = {});
+    // Where every reading is placed and published.
+    TReadingFeed &feed() const { return *m_feed; }
 
     // Items of the window's own (the sessions) in the field's menu, right
     // after the position log's.
@@ -60,29 +54,23 @@ public:
     TTableCalibration &tableCalibration() const { return *m_calibration; }
 
 private:
+    void follow(const TPlacedReading &placed);
     void showReadout();
     // The field's scale or the beacons' poses changed.
     void followTable();
     void followFrame();
-    double pixelsPerMm();
 
     TShape &m_target;
-    TTrailView *m_trail;
-    TPositionLogItem *m_log;
     TBaselineChoice *m_baseline;
     TTableCalibration *m_calibration;
+    TReadingFeed *m_feed;
+    TTrailView *m_trail;
+    TPositionLogItem *m_log;
     TPrecisionView *m_precision;
     TGridView *m_grid;
     TPrecisionMapView *m_map;
     TFieldImageItem *m_image;
     QMenu *m_menu;
-    TFieldGeometry m_geometry;
-    // Where the marker stood and the angle bytes of the target's last placement.
-    struct Placement
-    {
-        QPoint at;
-        quint8 angleA;
-        quint8 angleB;
-    };
-    std::optional<Placement> m_lastPlacement;
+    // The last reading that placed the target, for its readout.
+    std::optional<TPlacedReading> m_lastPlaced;
 };

@@ -5,6 +5,7 @@
 #include "app/errorhold.h"
 #include "app/outsidetext.h"
 #include "positioning/TPositionLog.h"
+#include "positioning/readingfeed.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -17,24 +18,26 @@ const QString LogDialogCaption = QStringLiteral("Enregistrer les positions");
 const QString LogDialogFilter = QStringLiteral("Fichiers CSV (*.csv);;Tous les fichiers (*)");
 } // namespace
 
-TPositionLogItem::TPositionLogItem(TErrorHold &errors, QWidget &window, QObject *parent)
+TPositionLogItem::TPositionLogItem(TErrorHold &errors, QWidget &window, TReadingFeed &feed,
+                                   QObject *parent)
     : QObject(parent), m_errors(errors), m_window(window), m_log(new TPositionLog(this)),
       m_action(new QAction(StartLogText, this))
 {
     m_log->setObjectName(QStringLiteral("PositionLog"));
     m_action->setObjectName(QStringLiteral("actPositionLog"));
     connect(m_action, &QAction::triggered, this, [this] { m_errors.run([this] { toggle(); }); });
+    connect(&feed, &TReadingFeed::published, this,
+            [this](const TPlacedReading &placed) { m_errors.run([&] { append(placed); }); });
 }
 
-void TPositionLogItem::append(std::optional<quint8> angleA, std::optional<quint8> angleB,
-                              std::optional<QPoint> placed, std::optional<QPointF> millimetres,
-                              const TReplyTimes &replyTimes)
+void TPositionLogItem::append(const TPlacedReading &placed)
 {
-    if (!m_log->isOpen())
+    if (!placed.shown || !m_log->isOpen())
         return;
+    const TReading &reading = placed.reading;
     try {
-        m_log->append(QDateTime::currentDateTime(), angleA, angleB, placed, millimetres,
-                      replyTimes);
+        m_log->append(QDateTime::currentDateTime(), reading.angleA, reading.angleB, placed.pixels,
+                      placed.mm, {reading.replyMsA, reading.replyMsB});
     } catch (...) {
         // The write's failure is the one to report; a close that fails as
         // well has nothing to add.

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "positioning/replytimes.h"
-
 #include <QObject>
-#include <QPoint>
-#include <QPointF>
 
 #include <optional>
 
@@ -13,6 +9,8 @@ class QAction;
 class QWidget;
 class TErrorHold;
 class TPositionLog;
+class TReadingFeed;
+struct TPlacedReading;
 
 // The position log as the field's menu offers it: one item that asks for a
 // file and starts the log, or names the file and stops it.
@@ -21,16 +19,15 @@ class TPositionLogItem : public QObject
     Q_OBJECT
 
 public:
-    TPositionLogItem(TErrorHold &errors, QWidget &window, QObject *parent = nullptr);
+    // Each reading of `feed` that the display step took is one line.
+    TPositionLogItem(TErrorHold &errors, QWidget &window, TReadingFeed &feed,
+                     QObject *parent = nullptr);
 
     QAction *action() const { return m_action; }
 
-    // One line for a display step. A failed write stops the log and raises.
-    void append(std::optional<quint8> angleA, std::optional<quint8> angleB,
-                std::optional<QPoint> placed, std::optional<QPointF> millimetres,
-                const TReplyTimes &replyTimes);
-
 private:
+    // A failed write stops the log and raises.
+    void append(const TPlacedReading &placed);
     void toggle();
     void stop();
 

@@ -4,11 +4,11 @@
 #include "base/guard.h"
 #include "field/TReadRateOverlay.h"
 #include "field/TTerrainPanel.h"
-#include "link/TPositionReader.h"
+#include "positioning/readingfeed.h"
 
 #include <QTimer>
 
-TReadRateView::TReadRateView(TTerrainPanel &terrain, TPositionReader &reader, QTimer &timer,
+TReadRateView::TReadRateView(TTerrainPanel &terrain, TReadingFeed &feed, QTimer &timer,
                              QObject *parent)
     : QObject(parent), m_overlay(new TReadRateOverlay(&terrain))
 {
@@ -17,9 +17,10 @@ TReadRateView::TReadRateView(TTerrainPanel &terrain, TPositionReader &reader, QT
     m_overlay->hide();
     m_clock.start();
 
-    connect(&reader, &TPositionReader::readingEnded, this, [this] {
-        guard::run([this] {
-            if (!m_autoRead)
+    // The live readings, each once, whichever way it ended.
+    connect(&feed, &TReadingFeed::published, this, [this](const TPlacedReading &placed) {
+        guard::run([&] {
+            if (!m_autoRead || placed.reading.played)
                 return;
             m_rate.readingEnded(m_clock.elapsed());
             show();

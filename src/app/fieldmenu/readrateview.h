@@ -7,7 +7,7 @@
 #include <QObject>
 
 class QTimer;
-class TPositionReader;
+class TReadingFeed;
 class TReadRateOverlay;
 class TTerrainPanel;
 
@@ -22,7 +22,7 @@ public:
     // Below this period the rate shows.
     static constexpr int ShownBelowMs = 1000;
 
-    TReadRateView(TTerrainPanel &terrain, TPositionReader &reader, QTimer &timer,
+    TReadRateView(TTerrainPanel &terrain, TReadingFeed &feed, QTimer &timer,
                   QObject *parent = nullptr);
 
     // Automatic reading starts (the rate starts from nothing) or ends.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/fieldmenu/trailview.h"
 
+#include "base/guard.h"
+#include "positioning/readingfeed.h"
+
 #include "app/errorhold.h"
 #include "field/TShape.h"
 #include "field/TTerrainPanel.h"
@@ -16,7 +19,7 @@ const QString ClearTrailText = QStringLiteral("Effacer la trace");
 } // namespace
 
 TTrailView::TTrailView(TTerrainPanel &terrain, TShape &target, TRzRegIniFile &store,
-                       TErrorHold &errors, QObject *parent)
+                       TErrorHold &errors, TReadingFeed &feed, QObject *parent)
     : QObject(parent), m_store(store), m_errors(errors), m_overlay(new TTrailOverlay(&terrain)),
       m_show(new QAction(ShowTrailText, this)), m_clear(new QAction(ClearTrailText, this))
 {
@@ -29,6 +32,14 @@ TTrailView::TTrailView(TTerrainPanel &terrain, TShape &target, TRzRegIniFile &st
     m_show->setCheckable(true);
     connect(m_show, &QAction::triggered, this,
             [this](bool checked) { m_errors.run([&] { setShown(checked); }); });
+    connect(&feed, &TReadingFeed::published, this, [this, &feed](const TPlacedReading &placed) {
+        guard::run([&] {
+            if (!placed.pixels)
+                return;
+            m_overlay->setOrigin(feed.fieldGeometry().origin);
+            m_overlay->add(*placed.pixels);
+        });
+    });
     m_clear->setObjectName(QStringLiteral("actClearTrail"));
     connect(m_clear, &QAction::triggered, this,
             [this] { m_errors.run([this] { m_overlay->clear(); }); });
@@ -41,12 +52,6 @@ void TTrailView::load(QPoint origin)
                                         QString(settingsnames::KeyShowTrail), false);
     m_show->setChecked(shown);
     m_overlay->setVisible(shown);
-}
-
-void TTrailView::add(QPoint placed, QPoint origin)
-{
-    m_overlay->setOrigin(origin);
-    m_overlay->add(placed);
 }
 
 void TTrailView::setShown(bool shown)

@@ -9,6 +9,7 @@ class TRzRegIniFile;
 class TShape;
 class TTerrainPanel;
 class TTrailOverlay;
+class TReadingFeed;
 
 // The trail of past positions on the field, shown or hidden from the field's
 // menu; the choice is kept in the settings.
@@ -17,15 +18,15 @@ class TTrailView : public QObject
     Q_OBJECT
 
 public:
+    // Each reading of `feed` that places the target adds its place.
     TTrailView(TTerrainPanel &terrain, TShape &target, TRzRegIniFile &store, TErrorHold &errors,
-               QObject *parent = nullptr);
+               TReadingFeed &feed, QObject *parent = nullptr);
 
     QAction *showAction() const { return m_show; }
     QAction *clearAction() const { return m_clear; }
 
     // At start: whether the trail shows, from the settings; may raise.
     void load(QPoint origin);
-    void add(QPoint placed, QPoint origin);
 
 private:
     void setShown(bool shown);

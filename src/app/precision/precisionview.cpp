@@ -9,6 +9,7 @@
 #include "field/TShape.h"
 #include "field/TTerrainPanel.h"
 #include "positioning/precisionrun.h"
+#include "positioning/readingfeed.h"
 
 #include <QAction>
 #include <QScreen>
@@ -21,7 +22,7 @@ constexpr int PanelGap = 8;
 
 TPrecisionView::TPrecisionView(TTerrainPanel &terrain, TShape &target, TBaselineChoice &baseline,
                                TTableCalibration &calibration, TErrorHold &errors, QWidget &window,
-                               QObject *parent)
+                               TReadingFeed &feed, QObject *parent)
     : QObject(parent), m_baseline(baseline), m_calibration(calibration), m_errors(errors),
       m_window(window), m_run(new TPrecisionRun(this)), m_overlay(new TPrecisionOverlay(&terrain)),
       m_action(new QAction(PrecisionText, this))
@@ -34,6 +35,14 @@ TPrecisionView::TPrecisionView(TTerrainPanel &terrain, TShape &target, TBaseline
 
     m_action->setObjectName(QStringLiteral("actPrecision"));
     connect(m_action, &QAction::triggered, this, [this] { m_errors.run([this] { open(); }); });
+    // Every reading that places the target, while a measurement runs.
+    connect(&feed, &TReadingFeed::published, this, [this](const TPlacedReading &placed) {
+        guard::run([&] {
+            if (m_panel && placed.pixels && placed.mm)
+                m_run->addReading({placed.mm->x(), placed.mm->y(), *placed.reading.angleA,
+                                   *placed.reading.angleB});
+        });
+    });
     connect(m_run, &TPrecisionRun::changed, this,
             [this] { guard::run([this] { showOnField(); }); });
     connect(&m_calibration, &TTableCalibration::changed, this,
@@ -96,12 +105,6 @@ void TPrecisionView::end()
     m_overlay->hide();
 }
 
-void TPrecisionView::add(quint8 angleA, quint8 angleB, QPointF millimetres)
-{
-    if (m_panel)
-        m_run->addReading({millimetres.x(), millimetres.y(), angleA, angleB});
-}
-
 void TPrecisionView::setGeometry(const TFieldGeometry &geometry)
 {
     m_geometry = geometry;
@@ -134,14 +137,11 @@ void TPrecisionView::showOnField()
         m_overlay->setVisible(m_panel != nullptr);
         return;
     }
-    // Millimetres to the field's pixels: the same angles place the target
-    // at the same spot whatever the scale, so one factor carries them over.
-    const double pixelsPerMm = double(m_geometry.baseline) / double(m_baseline.mm());
-    const QPointF mean = QPointF(m_geometry.origin) + *summary.meanMm * pixelsPerMm;
+    const double scale = pixelsPerMm(m_geometry, m_baseline.mm());
+    const QPointF mean = QPointF(m_geometry.origin) + *summary.meanMm * scale;
     if (summary.ellipse)
-        m_overlay->setMeasurement(mean, summary.ellipse->longAxisMm * pixelsPerMm,
-                                  summary.ellipse->shortAxisMm * pixelsPerMm,
-                                  summary.ellipse->angleDeg);
+        m_overlay->setMeasurement(mean, summary.ellipse->longAxisMm * scale,
+                                  summary.ellipse->shortAxisMm * scale, summary.ellipse->angleDeg);
     else
         m_overlay->setMeasurement(mean);
     m_overlay->show();

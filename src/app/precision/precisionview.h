@@ -14,6 +14,7 @@ class TErrorHold;
 class TPrecisionOverlay;
 class TPrecisionPanel;
 class TPrecisionRun;
+class TReadingFeed;
 class TShape;
 class TTableCalibration;
 class TTerrainPanel;
@@ -29,12 +30,10 @@ class TPrecisionView : public QObject
 public:
     TPrecisionView(TTerrainPanel &terrain, TShape &target, TBaselineChoice &baseline,
                    TTableCalibration &calibration, TErrorHold &errors, QWidget &window,
-                   QObject *parent = nullptr);
+                   TReadingFeed &feed, QObject *parent = nullptr);
 
     QAction *action() const { return m_action; }
 
-    // A reading that placed the target, while a measurement runs.
-    void add(quint8 angleA, quint8 angleB, QPointF millimetres);
     // The field's pixels changed: the mean and ellipse follow.
     void setGeometry(const TFieldGeometry &geometry);
     // The field's scale changed with the distance: the mean and ellipse follow.

@@ -4,7 +4,6 @@
 #include "app/errorhold.h"
 #include "app/fieldmenu/baselinechoice.h"
 #include "base/errors.h"
-#include "positioning/millimetres.h"
 
 #include <QAction>
 
@@ -48,12 +47,21 @@ TTablePoses TTableCalibration::poses()
     return nominalPoses(m_baseline.mm());
 }
 
+std::optional<TTablePoses> TTableCalibration::calibratedPoses()
+{
+    if (const std::optional<TCalibration> &fitted = calibration())
+        return fitted->poses;
+    return std::nullopt;
+}
+
+int TTableCalibration::distanceMm()
+{
+    return m_baseline.mm();
+}
+
 std::optional<QPointF> TTableCalibration::positionMm(quint8 angleA, quint8 angleB)
 {
-    // Without a calibration, exactly the millimetres of before.
-    if (const std::optional<TCalibration> &fitted = calibration())
-        return positionOnTable(angleA, angleB, fitted->poses);
-    return ::positionMm(angleA, angleB, m_baseline.mm());
+    return tablePositionMm(angleA, angleB, calibratedPoses(), distanceMm());
 }
 
 void TTableCalibration::addPoint(const TCalibrationPoint &point)

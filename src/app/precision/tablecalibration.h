@@ -2,6 +2,7 @@
 #pragma once
 
 #include "positioning/calibration.h"
+#include "positioning/readingfeed.h"
 #include "settings/calibrationsetting.h"
 
 #include <QObject>
@@ -18,7 +19,7 @@ class TRzRegIniFile;
 // Where the beacons stand on the table: their nominal places from the
 // distance between them, or the calibration fitted to known points and kept
 // in the settings. Every position in millimetres comes from here.
-class TTableCalibration : public QObject
+class TTableCalibration : public QObject, public TTableSource
 {
     Q_OBJECT
 
@@ -33,6 +34,8 @@ public:
     const std::optional<TCalibration> &calibration();
     bool inForce() { return calibration().has_value(); }
     TTablePoses poses();
+    std::optional<TTablePoses> calibratedPoses() override;
+    int distanceMm() override;
     // The target's position for two angle bytes, or nothing where the
     // bearings do not meet in front of both beacons.
     std::optional<QPointF> positionMm(quint8 angleA, quint8 angleB);

@@ -2,10 +2,12 @@
 #include "app/sessions/sessionreplay.h"
 
 #include "app/errorhold.h"
+#include "app/readingwait.h"
 #include "base/filewriter.h"
 #include "base/guard.h"
 #include "field/TTerrainPanel.h"
 #include "link/TPositionReader.h"
+#include "positioning/readingfeed.h"
 #include "session/sessionplayer.h"
 
 #include <QAction>
@@ -34,10 +36,9 @@ constexpr qsizetype MostSessionBytes = qsizetype(512) * 1024 * 1024;
 } // namespace
 
 TSessionReplay::TSessionReplay(TTerrainPanel &terrain, TTrafficLog &log, TErrorHold &errors,
-                               QWidget &window, std::function<void(const TReadingAngles &)> display,
-                               QObject *parent)
+                               QWidget &window, TReadingFeed &feed, QObject *parent)
     : QObject(parent), m_terrain(terrain), m_log(log), m_errors(errors), m_window(window),
-      m_display(std::move(display)), m_action(new QAction(ReplayText, this))
+      m_feed(feed), m_action(new QAction(ReplayText, this))
 {
     m_action->setObjectName(QStringLiteral("actSessionReplay"));
     connect(m_action, &QAction::triggered, this,
@@ -75,11 +76,7 @@ void TSessionReplay::play(const QString &path)
     m_player = new TSessionPlayer(std::move(session), m_log, this);
     m_player->setObjectName(QStringLiteral("SessionPlayer"));
     m_player->setReadingDue([this] { return playReading(); });
-    // Errors of a played reading's display step wait for its end, as live.
-    connect(&m_player->reader(), &TPositionReader::readingStarted, this,
-            [this] { m_errors.setHolding(true); });
-    connect(&m_player->reader(), &TPositionReader::readingEnded, this,
-            [this] { m_errors.setHolding(false); });
+    showReadingWait(m_player->reader(), m_errors);
     connect(m_player, &TSessionPlayer::progressed, this, [this] { showProgress(); });
     connect(m_player, &TSessionPlayer::finished, this, [this] { guard::run([this] { ended(); }); });
     m_action->setEnabled(false);
@@ -94,8 +91,10 @@ bool TSessionReplay::playReading()
     if (guard::generalErrorBoxOpen())
         return false;
     m_errors.run([this] {
-        if (const std::optional<TReadingAngles> angles = m_player->reader().read())
-            m_display(*angles);
+        if (std::optional<TReading> reading = m_player->reader().read()) {
+            reading->played = true;
+            m_feed.publish(*reading);
+        }
     });
     return true;
 }

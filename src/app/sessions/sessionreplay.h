@@ -3,31 +3,27 @@
 
 #include <QObject>
 
-#include <functional>
-
 class QAction;
 class QComboBox;
 class QLabel;
 class QToolButton;
 class QWidget;
 class TErrorHold;
+class TReadingFeed;
 class TSessionPlayer;
 class TTerrainPanel;
 class TTrafficLog;
-struct TReadingAngles;
 
 // "Rejouer une session…": opens a recorded session and plays it through a
-// reader of its own, each reading shown by the window's display step as a
-// live one is. While it plays, a small bar along the bottom of the field
-// offers the speed, pause, the next reading and stop.
+// reader of its own, each reading published to the feed as a live one is. While it plays, a small
+// bar along the bottom of the field offers the speed, pause, the next reading and stop.
 class TSessionReplay : public QObject
 {
     Q_OBJECT
 
 public:
-    // `display` is the window's display step for a played reading.
     TSessionReplay(TTerrainPanel &terrain, TTrafficLog &log, TErrorHold &errors, QWidget &window,
-                   std::function<void(const TReadingAngles &)> display, QObject *parent = nullptr);
+                   TReadingFeed &feed, QObject *parent = nullptr);
 
     QAction *action() const { return m_action; }
     bool playing() const { return m_player != nullptr; }
@@ -49,7 +45,7 @@ private:
     TTrafficLog &m_log;
     TErrorHold &m_errors;
     QWidget &m_window;
-    std::function<void(const TReadingAngles &)> m_display;
+    TReadingFeed &m_feed;
     QAction *m_action;
     TSessionPlayer *m_player = nullptr;
     QWidget *m_bar = nullptr;
