@@ -15,6 +15,7 @@
 #include "field/TReadRateOverlay.h"
 #include "link/TApdComPort.h"
 #include "link/TPositionReader.h"
+#include "positioning/readingfeed.h"
 #include "settings/readperiodsetting.h"
 
 #include <QApplication>
@@ -36,7 +37,9 @@ namespace {
 
 constexpr int PeriodMs = readperiodms::Minimum;
 constexpr double RateTarget = 19.0;
-constexpr double CpuTargetPercent = 5.0;
+constexpr double CpuTargetPercent = 4.0;
+// The same target per reading: the CPU a period may take.
+constexpr double CpuMsPerReadingTarget = CpuTargetPercent / 100.0 * PeriodMs;
 
 struct Options
 {
@@ -51,6 +54,7 @@ struct Run
     int ticks = 0;
     int requests = 0;
     double processCpuPercent = 0;
+    double processCpuMs = 0;
     double threadCpuPercent = 0;
     QString shownRate;
 };
@@ -149,7 +153,7 @@ Run measure(SweepingWindow &window, int seconds)
     // outlive it.
     const QObject counting;
     bool counted = false;
-    QObject::connect(form.findChild<TPositionReader *>(), &TPositionReader::readingEnded, &counting,
+    QObject::connect(form.findChild<TReadingFeed *>(), &TReadingFeed::published, &counting,
                      [&] { run.readings += counted ? 1 : 0; });
     const TickCount ticks(*timer, counted);
     QObject::connect(window.child<TApdComPort>("ApdComPortA"), &TApdComPort::TextSent, &counting,
@@ -198,6 +202,7 @@ Run measure(SweepingWindow &window, int seconds)
     const double wall = double(wallEnd - wallStart);
     run.seconds = wall / 1e9;
     run.processCpuPercent = 100.0 * double(cpuEnd - cpuStart) / wall;
+    run.processCpuMs = double(cpuEnd - cpuStart) / 1e6;
     run.threadCpuPercent = 100.0 * double(threadEnd - threadStart) / wall;
     run.ticks = ticks.ticks();
     return run;
@@ -254,6 +259,10 @@ int run(QApplication &app, const QString &configDir)
                 "CPU of the tool's process", run.processCpuPercent, CpuTargetPercent,
                 verdict(run.processCpuPercent <= CpuTargetPercent));
     std::printf("%-40s %10.2f %%\n", "  of which the window's thread", run.threadCpuPercent);
+    const double msPerReading = run.readings > 0 ? run.processCpuMs / run.readings : 0.0;
+    std::printf("%-40s %10.3f ms   <= %.1f ms  %s   (the process's CPU over the readings)\n",
+                "CPU per reading", msPerReading, CpuMsPerReadingTarget,
+                verdict(run.readings > 0 && msPerReading <= CpuMsPerReadingTarget));
     // Every line kept: the view is full, or holds every reading of the run,
     // and no reading in it lost a line.
     const bool kept = console.broken == 0 &&

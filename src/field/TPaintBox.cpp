@@ -3,6 +3,10 @@
 
 #include <QPainter>
 
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -46,12 +50,22 @@ TPaintBox::TPaintBox(QWidget *parent) : QWidget(parent)
 void TPaintBox::updateAround(const QLine &line)
 {
     // In floating point: a target beyond the field stands up to the 32-bit
-    // bounds, where integer widths would overflow.
-    const QRectF span =
-        QRectF(QPointF(line.p1()), QPointF(line.p2())).normalized().translated(-QPointF(pos()));
-    const QRectF around = span.adjusted(-1, -1, 1, 1).intersected(QRectF(rect()));
-    if (!around.isEmpty())
-        update(around.toAlignedRect());
+    // bounds, where integer widths would overflow. Only the visible part,
+    // and in short pieces: a slanted line's bounding box would be most of
+    // the field, the boxes of its pieces are a thin strip around it.
+    const QRectF area = QRectF(rect()).adjusted(-1, -1, 1, 1);
+    const std::optional<QLineF> visible = clipped(QLineF(line).translated(-QPointF(pos())), area);
+    if (!visible)
+        return;
+    constexpr double PieceLengthPx = 24.0;
+    const int pieces = std::max(1, int(std::ceil(visible->length() / PieceLengthPx)));
+    QRegion strip;
+    for (int i = 0; i < pieces; ++i) {
+        const QPointF from = visible->pointAt(double(i) / pieces);
+        const QPointF to = visible->pointAt(double(i + 1) / pieces);
+        strip += QRectF(from, to).normalized().adjusted(-1, -1, 1, 1).toAlignedRect();
+    }
+    update(strip.intersected(rect()));
 }
 
 void TPaintBox::addLine(QPoint from, QPoint to)
