@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "positioning/calibration.h"
 
+#include "base/numbers.h"
 #include "base/protocol.h"
 
 #include <algorithm>
@@ -10,9 +11,8 @@
 #include <utility>
 
 namespace {
-constexpr double Pi = 3.14159265358979323846;
+using numbers::Pi;
 constexpr double StepsPerTurn = double(protocol::AngleStepsPerTurn);
-constexpr double HalfTurnSteps = StepsPerTurn / 2.0;
 constexpr double StepsPerRadian = StepsPerTurn / (2.0 * Pi);
 
 // Nearer than this to the edge between the beacons, or to a rotation
@@ -54,12 +54,6 @@ const QString NotConvergingText =
 QString nameOf(BeaconSide side)
 {
     return side == BeaconSide::A ? QStringLiteral("A") : QStringLiteral("B");
-}
-
-double wrappedSteps(double steps)
-{
-    const double wrapped = std::remainder(steps, StepsPerTurn);
-    return wrapped <= -HalfTurnSteps ? wrapped + StepsPerTurn : wrapped;
 }
 
 // What one beacon read for a point.

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "positioning/millimetres.h"
 
+#include "base/numbers.h"
 #include "base/protocol.h"
 
 #include <cmath>
 
 namespace {
-constexpr double Pi = 3.14159265358979323846;
+using numbers::Pi;
 constexpr int HalfTurnSteps = protocol::AngleStepsPerTurn / 2;
 
 double radiansOf(quint8 angle)

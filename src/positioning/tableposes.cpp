@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "positioning/tableposes.h"
 
+#include "base/numbers.h"
 #include "base/protocol.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr double Pi = 3.14159265358979323846;
+using numbers::Pi;
 constexpr double StepsPerTurn = double(protocol::AngleStepsPerTurn);
 constexpr double HalfTurnSteps = StepsPerTurn / 2.0;
 
@@ -21,12 +22,6 @@ double radiansOf(double steps)
 double stepsOf(double radians)
 {
     return radians * StepsPerTurn / (2.0 * Pi);
-}
-
-double wrappedSteps(double steps)
-{
-    const double wrapped = std::remainder(steps, StepsPerTurn);
-    return wrapped <= -HalfTurnSteps ? wrapped + StepsPerTurn : wrapped;
 }
 
 QPointF centreOf(const TBeaconPose &pose)
@@ -68,6 +63,12 @@ std::optional<QPointF> bearingGradient(BeaconSide side, const TBeaconPose &pose,
                                  : QPointF(offset.y(), -offset.x()) / squared;
 }
 } // namespace
+
+double wrappedSteps(double steps)
+{
+    const double wrapped = std::remainder(steps, StepsPerTurn);
+    return wrapped <= -HalfTurnSteps ? wrapped + StepsPerTurn : wrapped;
+}
 
 TTablePoses nominalPoses(int baselineMm)
 {

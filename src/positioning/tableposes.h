@@ -7,6 +7,9 @@
 
 #include <optional>
 
+// `steps` brought into (-400, 400], a half turn either way.
+double wrappedSteps(double steps);
+
 // Before any calibration: A at (0, 0), B at (distance, 0), zeros along the
 // edge.
 TTablePoses nominalPoses(int baselineMm);
