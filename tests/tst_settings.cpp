@@ -5,6 +5,7 @@
 #include "app/placement/RzFormState.h"
 #include "base/errors.h"
 #include "settings/RzRegIniFile.h"
+#include "settings/calibrationsetting.h"
 #include "settings/inttext.h"
 #include "support/fsuid.h"
 
@@ -153,6 +154,8 @@ private slots:
     void deletesKeys();
     void refusedDeletionKeepsTheKey_data();
     void refusedDeletionKeepsTheKey();
+    void storedCalibration_data();
+    void storedCalibration();
 
 private:
     std::unique_ptr<SettingsDir> m_dir;
@@ -594,6 +597,69 @@ void TestSettingsStore::refusedDeletionKeepsTheKey()
     // The refused change does not go out with the next write that does.
     store.WriteInt(QStringLiteral("parms"), QStringLiteral("BeaconAComPort"), 3);
     QCOMPARE(rawText(QStringLiteral("ports/COM3")), QStringLiteral("/dev/ttyUSB0"));
+}
+
+void TestSettingsStore::storedCalibration_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("readable");
+
+    const auto poses = [](const char *ax, const char *ay, const char *aOffset, const char *bx,
+                          const char *by, const char *bOffset) {
+        return QByteArray("[Etalonnage]\nPoints=5\nResidual=0.09\n") + "BeaconAX=" + ax +
+               "\nBeaconAY=" + ay + "\nBeaconAOffset=" + aOffset + "\nBeaconBX=" + bx +
+               "\nBeaconBY=" + by + "\nBeaconBOffset=" + bOffset + "\n";
+    };
+    QTest::newRow("displaced and turned") << poses("-40", "-40", "2", "3040", "-40", "-3") << true;
+    QTest::newRow("at every bound")
+        << poses("-10000", "110000", "50", "110000", "-10000", "-50") << true;
+    QTest::newRow("a millimetre apart") << poses("0", "0", "0", "1", "0", "0") << true;
+    QTest::newRow("no number") << poses("abc", "0", "0", "3000", "0", "0") << false;
+    QTest::newRow("infinite") << poses("0", "0", "0", "inf", "0", "0") << false;
+    QTest::newRow("the largest double") << poses("1e308", "0", "0", "3000", "0", "0") << false;
+    QTest::newRow("A beyond 10 m before the table")
+        << poses("-10000.5", "0", "0", "3000", "0", "0") << false;
+    QTest::newRow("A beyond 10 m past the largest table")
+        << poses("0", "110001", "0", "3000", "0", "0") << false;
+    QTest::newRow("B beyond 10 m past the largest table")
+        << poses("0", "0", "0", "110000.5", "0", "0") << false;
+    QTest::newRow("B beyond 10 m behind the table")
+        << poses("0", "0", "0", "3000", "-1e5", "0") << false;
+    QTest::newRow("A turned by more than 50 steps")
+        << poses("0", "0", "50.01", "3000", "0", "0") << false;
+    QTest::newRow("B turned by more than 50 steps")
+        << poses("0", "0", "0", "3000", "0", "-400") << false;
+    QTest::newRow("both at one point") << poses("1500", "0", "0", "1500", "0", "0") << false;
+    QTest::newRow("under a millimetre apart")
+        << poses("1500", "0", "0", "1500.6", "0.6", "0") << false;
+}
+
+void TestSettingsStore::storedCalibration()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, readable);
+
+    m_dir->writeFile(stored);
+    TRzRegIniFile store;
+    TCalibrationSetting setting(store);
+    if (readable) {
+        const std::optional<TCalibration> calibration = setting.calibration();
+        QVERIFY(calibration);
+        QCOMPARE(calibration->pointCount, 5);
+        QCOMPARE(calibration->residualSteps, 0.09);
+        QSettings raw(m_dir->filePath(), QSettings::IniFormat);
+        QCOMPARE(calibration->poses.a.xMm, raw.value("Etalonnage/BeaconAX").toDouble());
+        QCOMPARE(calibration->poses.b.offsetSteps,
+                 raw.value("Etalonnage/BeaconBOffset").toDouble());
+        return;
+    }
+    // Reported once, then held as no calibration: the nominal poses stand.
+    QCOMPARE(storeErrorOf([&] { setting.calibration(); }),
+             QStringLiteral("L'étalonnage enregistré est illisible : les balises reprennent leur "
+                            "place nominale."));
+    QCOMPARE(storeErrorOf([&] { QVERIFY(!setting.calibration()); }), QStringLiteral("(no error)"));
+    // What the store holds is left for the operator to see.
+    QCOMPARE(m_dir->fileContent(), stored);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "base/errors.h"
 #include "settings/RzRegIniFile.h"
+#include "settings/baselinesetting.h"
 #include "settings/settingsnames.h"
 
 #include <QLocale>
@@ -17,6 +18,34 @@ using namespace settingsnames;
 const QString UnreadableText =
     QStringLiteral("L'étalonnage enregistré est illisible : les balises reprennent leur place "
                    "nominale.");
+
+// Bounds no beacon set on a table comes near: a stored pose beyond them was
+// edited by hand or damaged, and would throw every position off the field,
+// or put them all at one point.
+
+// A rotation centre stands within this of the largest table the distance
+// allows, on either axis.
+constexpr double TableReachMm = 10000.0;
+constexpr double LowestCentreMm = -TableReachMm;
+constexpr double HighestCentreMm = double(baselinemm::Maximum) + TableReachMm;
+// A beacon turned on its axis by a few steps, never by tens.
+constexpr double LargestOffsetSteps = 50.0;
+// Two rotation centres nearer than this leave no baseline to triangulate on.
+constexpr double NearestCentresMm = 1.0;
+
+bool centreOnTable(const TBeaconPose &pose)
+{
+    const auto within = [](double mm) { return mm >= LowestCentreMm && mm <= HighestCentreMm; };
+    return within(pose.xMm) && within(pose.yMm);
+}
+
+bool posesPlausible(const TTablePoses &poses)
+{
+    return centreOnTable(poses.a) && centreOnTable(poses.b) &&
+           std::abs(poses.a.offsetSteps) <= LargestOffsetSteps &&
+           std::abs(poses.b.offsetSteps) <= LargestOffsetSteps &&
+           std::hypot(poses.b.xMm - poses.a.xMm, poses.b.yMm - poses.a.yMm) >= NearestCentresMm;
+}
 
 struct NumberField
 {
@@ -65,6 +94,8 @@ std::optional<TCalibration> TCalibrationSetting::readStored()
         if (!ok || !std::isfinite(*field.value))
             throw EStoreError(UnreadableText);
     }
+    if (!posesPlausible(stored.poses))
+        throw EStoreError(UnreadableText);
     return stored;
 }
 
