@@ -85,6 +85,8 @@ private Q_SLOTS:
     void spread();
     void angleSpread_data();
     void angleSpread();
+    void predictedFromTheAngleSpread_data();
+    void predictedFromTheAngleSpread();
     void biasAndRms_data();
     void biasAndRms();
     void typedMillimetres_data();
@@ -244,6 +246,64 @@ void TestPrecision::angleSpread()
     QVERIFY(summary.sdStepsA && summary.sdStepsB);
     QVERIFY2(near(*summary.sdStepsA, sdA), qPrintable(QString::number(*summary.sdStepsA)));
     QVERIFY2(near(*summary.sdStepsB, sdB), qPrintable(QString::number(*summary.sdStepsB)));
+}
+
+void TestPrecision::predictedFromTheAngleSpread_data()
+{
+    QTest::addColumn<QVector<int>>("bytesA");
+    QTest::addColumn<QVector<int>>("bytesB");
+    // The spread carried through the geometry, and whether the run gave it.
+    QTest::addColumn<double>("sdA");
+    QTest::addColumn<double>("sdB");
+    QTest::addColumn<bool>("measured");
+
+    const double rounding = RoundingSdSteps;
+    QTest::newRow("no reading") << QVector<int>{} << QVector<int>{} << rounding << rounding
+                                << false;
+    QTest::newRow("one reading") << QVector<int>{100} << QVector<int>{100} << rounding << rounding
+                                 << false;
+    QTest::newRow("identical bytes") << QVector<int>{100, 100, 100} << QVector<int>{100, 100, 100}
+                                     << rounding << rounding << true;
+    // Twelve alike and one a step off: a measured sd of 0,277 step.
+    QTest::newRow("A under a step's rounding")
+        << QVector<int>{100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 101}
+        << QVector<int>{99, 100, 101, 99, 100, 101, 99, 100, 101, 99, 100, 101, 100} << rounding
+        << std::sqrt(8.0 / 12.0) << true;
+    QTest::newRow("both above it") << QVector<int>{100, 101, 102} << QVector<int>{100, 100, 101}
+                                   << 1.0 << std::sqrt(1.0 / 3.0) << true;
+}
+
+void TestPrecision::predictedFromTheAngleSpread()
+{
+    QFETCH(QVector<int>, bytesA);
+    QFETCH(QVector<int>, bytesB);
+    QFETCH(double, sdA);
+    QFETCH(double, sdB);
+    QFETCH(bool, measured);
+
+    Readings readings;
+    for (int i = 0; i < bytesA.size(); ++i)
+        readings.push_back({1500, 1500, quint8(bytesA[i]), quint8(bytesB[i])});
+    const PrecisionSummary summary = summarise(readings);
+    // What the precision map shades by.
+    const PredictionSpread used = predictionSpread(summary);
+    QCOMPARE(used.measured, measured);
+    QVERIFY2(near(used.sdStepsA, sdA), qPrintable(QString::number(used.sdStepsA)));
+    QVERIFY2(near(used.sdStepsB, sdB), qPrintable(QString::number(used.sdStepsB)));
+
+    // What "Attendu" reads: the same spread at the run's mean angles, never 0 mm.
+    const TTablePoses poses = nominalPoses(3000);
+    const std::optional<TPredictedSpread> expected = expectedSpread(summary, poses);
+    QCOMPARE(expected.has_value(), measured);
+    if (!expected)
+        return;
+    const std::optional<TPredictedSpread> direct =
+        predictedSpread(*summary.meanStepsA, *summary.meanStepsB, sdA, sdB, poses);
+    QVERIFY(direct);
+    QVERIFY(near(expected->sdXMm, direct->sdXMm));
+    QVERIFY(near(expected->sdYMm, direct->sdYMm));
+    QVERIFY(expected->sdXMm > 1.0 && expected->sdYMm > 1.0);
+    QVERIFY(expectedSpreadLine(expected) != QStringLiteral("Attendu : x = 0,0 mm, y = 0,0 mm"));
 }
 
 void TestPrecision::biasAndRms_data()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "positioning/precision.h"
 
+#include "positioning/tableposes.h"
+
 #include <QtMath>
 
 #include <algorithm>
@@ -94,6 +96,14 @@ PrecisionSummary summarise(const std::vector<PrecisionReading> &readings)
     summary.sdStepsA = byteSampleSd(readings, &PrecisionReading::angleA);
     summary.sdStepsB = byteSampleSd(readings, &PrecisionReading::angleB);
     return summary;
+}
+
+PredictionSpread predictionSpread(const PrecisionSummary &summary)
+{
+    if (!summary.sdStepsA || !summary.sdStepsB)
+        return {RoundingSdSteps, RoundingSdSteps, false};
+    return {std::max(*summary.sdStepsA, RoundingSdSteps),
+            std::max(*summary.sdStepsB, RoundingSdSteps), true};
 }
 
 std::optional<BiasRms> biasAndRms(const std::vector<PrecisionReading> &readings, QPointF trueMm)

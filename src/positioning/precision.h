@@ -47,6 +47,19 @@ struct PrecisionSummary
 
 PrecisionSummary summarise(const std::vector<PrecisionReading> &readings);
 
+// The angle spread, in steps, that a run's prediction carries through the
+// geometry, for the expected spread and the precision map alike: the run's
+// own sample sd of each beacon, but never below one step's rounding, since
+// whole-step bytes that never change still hide up to half a step either
+// way; one step's rounding for both until the run has two readings.
+struct PredictionSpread
+{
+    double sdStepsA;
+    double sdStepsB;
+    bool measured; // from the run, not the rounding alone
+};
+PredictionSpread predictionSpread(const PrecisionSummary &summary);
+
 struct BiasRms
 {
     double biasMm; // from the true point to the readings' mean

@@ -95,10 +95,11 @@ QString expectedSpreadLine(const std::optional<TPredictedSpread> &spread)
 std::optional<TPredictedSpread> expectedSpread(const PrecisionSummary &summary,
                                                const TTablePoses &poses)
 {
-    if (!summary.meanStepsA || !summary.meanStepsB || !summary.sdStepsA || !summary.sdStepsB)
+    const PredictionSpread spread = predictionSpread(summary);
+    if (!summary.meanStepsA || !summary.meanStepsB || !spread.measured)
         return std::nullopt;
-    return predictedSpread(*summary.meanStepsA, *summary.meanStepsB, *summary.sdStepsA,
-                           *summary.sdStepsB, poses);
+    return predictedSpread(*summary.meanStepsA, *summary.meanStepsB, spread.sdStepsA,
+                           spread.sdStepsB, poses);
 }
 
 QString calibrationPointsLine(int count)

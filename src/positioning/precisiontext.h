@@ -24,8 +24,9 @@ QString biasLine(const BiasRms &bias);
 // "Attendu : x = 11,9 mm, y = 7,1 mm", the spread the geometry predicts;
 // "Attendu : —" without one.
 QString expectedSpreadLine(const std::optional<TPredictedSpread> &spread);
-// The spread predicted for a run: its own angle spread carried through the
-// geometry at its mean angles. Nothing before two readings.
+// The spread predicted for a run: its own angle spread, never below one
+// step's rounding (predictionSpread), carried through the geometry at its
+// mean angles. Nothing before two readings.
 std::optional<TPredictedSpread> expectedSpread(const PrecisionSummary &summary,
                                                const TTablePoses &poses);
 // "Points d'étalonnage : 3"

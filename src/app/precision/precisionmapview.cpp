@@ -68,19 +68,15 @@ void TPrecisionMapView::redraw()
 {
     if (!m_action->isChecked())
         return;
-    const PrecisionSummary &summary = m_run.summary();
-    double sdA = RoundingSdSteps;
-    double sdB = RoundingSdSteps;
-    QString spread = QStringLiteral("σ = %1 pas (arrondi)").arg(frenchDecimal(sdA, 2));
-    if (summary.sdStepsA && summary.sdStepsB) {
-        sdA = *summary.sdStepsA;
-        sdB = *summary.sdStepsB;
-        spread = QStringLiteral("A σ = %1 pas, B σ = %2 pas")
-                     .arg(frenchDecimal(sdA, 2), frenchDecimal(sdB, 2));
-    }
+    const PredictionSpread used = predictionSpread(m_run.summary());
+    const QString spread =
+        used.measured ? QStringLiteral("A σ = %1 pas, B σ = %2 pas")
+                            .arg(frenchDecimal(used.sdStepsA, 2), frenchDecimal(used.sdStepsB, 2))
+                      : QStringLiteral("σ = %1 pas (arrondi)").arg(frenchDecimal(used.sdStepsA, 2));
     const TPrecisionMapFrame frame{m_overlay->size(), m_originPx - QPointF(m_overlay->pos()),
                                    m_pixelsPerMm};
-    m_overlay->setMap(precisionMapImage(frame, sdA, sdB, m_calibration.poses()));
+    m_overlay->setMap(
+        precisionMapImage(frame, used.sdStepsA, used.sdStepsB, m_calibration.poses()));
     m_legend->setSpreadText(spread);
     placeLegend();
 }
