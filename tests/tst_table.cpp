@@ -90,6 +90,8 @@ private Q_SLOTS:
     void calibrationRefusedWrite();
     void gridOnTheField();
     void pointerAndClickInMillimetres();
+    void clickWithoutTheGridKeepsTheTypedPosition_data();
+    void clickWithoutTheGridKeepsTheTypedPosition();
     void precisionMapOnTheField();
 
 private:
@@ -456,6 +458,40 @@ void TestTable::pointerAndClickInMillimetres()
     // Within a pixel of the point.
     QVERIFY2(std::abs(x - 1200) <= 1 / pixelsPerMm && std::abs(y - 800) <= 1 / pixelsPerMm,
              qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+}
+
+void TestTable::clickWithoutTheGridKeepsTheTypedPosition_data()
+{
+    QTest::addColumn<bool>("shownBefore");
+
+    QTest::newRow("never shown") << false;
+    QTest::newRow("shown, then hidden") << true;
+}
+
+void TestTable::clickWithoutTheGridKeepsTheTypedPosition()
+{
+    QFETCH(bool, shownBefore);
+
+    startForm();
+    if (shownBefore) {
+        QVERIFY(choose("actGrid"));
+        QVERIFY(choose("actGrid"));
+    }
+    QVERIFY(!action("actGrid")->isChecked());
+    QVERIFY(choose("actPrecision"));
+    QTRY_VERIFY(panel());
+    auto *typedX = inPanel<QLineEdit>("edTrueX");
+    auto *typedY = inPanel<QLineEdit>("edTrueY");
+    QTest::keyClicks(typedX, QStringLiteral("1497"));
+    QTest::keyClicks(typedY, QStringLiteral("1504"));
+
+    const double pixelsPerMm = form()->baseline() / 3000.0;
+    const QPoint at(form()->originX() + int(std::round(1200 * pixelsPerMm)),
+                    form()->originY() + int(std::round(800 * pixelsPerMm)));
+    QTest::mouseClick(form()->windowHandle(), Qt::LeftButton, {}, terrain()->mapTo(form(), at));
+    QCOMPARE(typedX->text(), QStringLiteral("1497"));
+    QCOMPARE(typedY->text(), QStringLiteral("1504"));
+    QCOMPARE(boxes->boxes().size(), 0);
 }
 
 void TestTable::precisionMapOnTheField()

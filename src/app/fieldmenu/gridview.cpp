@@ -81,7 +81,9 @@ bool TGridView::eventFilter(QObject *watched, QEvent *event)
             break;
         case QEvent::MouseButtonPress: {
             const auto *press = static_cast<QMouseEvent *>(event);
-            if (press->button() == Qt::LeftButton) {
+            // A click reads as a point of the table only while the grid
+            // shows the operator which point that is.
+            if (press->button() == Qt::LeftButton && m_action->isChecked()) {
                 if (const std::optional<QPointF> mm = tablePoint(press->position()))
                     Q_EMIT clicked(*mm);
             }

@@ -13,8 +13,8 @@ class TRzRegIniFile;
 class TTerrainPanel;
 
 // The millimetre grid from the field's menu, kept in the settings, and the
-// field's pixels read as table millimetres: under the pointer while the
-// grid shows, and where the operator clicks.
+// field's pixels read as table millimetres while the grid shows: under the
+// pointer, and where the operator clicks.
 class TGridView : public QObject
 {
     Q_OBJECT
@@ -32,7 +32,8 @@ public:
     void setFrame(QPointF originPx, double pixelsPerMm);
 
 Q_SIGNALS:
-    // A left click on the field, at this point of the table.
+    // A left click on the field while the grid shows, at this point of the
+    // table.
     void clicked(QPointF mm);
 
 protected:
