@@ -84,6 +84,8 @@ private Q_SLOTS:
     void periodFromTheMenu();
     void unreadablePeriod();
     void deadlineFollowsThePeriod();
+    void silentBeaconsLoseNoTick_data();
+    void silentBeaconsLoseNoTick();
     void periodChangedWhileReading();
     void periodRefusedWrite();
     void rateOnTheField_data();
@@ -258,9 +260,15 @@ void TestPeriod::deadlineUnderThePeriod_data()
     QTest::addColumn<int>("period");
     QTest::addColumn<int>("deadline");
 
-    QTest::newRow("shortest period") << 50 << 50;
-    QTest::newRow("just under two seconds") << 1999 << 1999;
+    // A tenth of the period short of it, at least 5 ms, at most two seconds.
+    QTest::newRow("below the range, 5 ms short") << 30 << 25;
+    QTest::newRow("shortest period") << 50 << 45;
+    QTest::newRow("a tenth short") << 100 << 90;
+    QTest::newRow("a tenth rounded down") << 255 << 230;
+    QTest::newRow("just under two seconds") << 1999 << 1800;
     QTest::newRow("the classic period") << 2000 << protocol::ReadingDeadlineMs;
+    QTest::newRow("just over two seconds") << 2001 << 1801;
+    QTest::newRow("a tenth short of it past two seconds") << 2300 << protocol::ReadingDeadlineMs;
     QTest::newRow("longest period") << 10000 << protocol::ReadingDeadlineMs;
 }
 
@@ -433,6 +441,38 @@ void TestPeriod::deadlineFollowsThePeriod()
     QVERIFY(readOnce());
     QVERIFY(target->isVisible());
     QVERIFY(lastConsoleLine() != QString::fromLatin1(protocol::TimeoutLine));
+}
+
+void TestPeriod::silentBeaconsLoseNoTick_data()
+{
+    QTest::addColumn<int>("period");
+
+    // Periods whose margin (20 and 50 ms) outlasts a busy machine's hiccups.
+    QTest::newRow("200 ms") << 200;
+    QTest::newRow("500 ms") << 500;
+}
+
+void TestPeriod::silentBeaconsLoseNoTick()
+{
+    QFETCH(int, period);
+
+    writeSettings("[Lecture]\nPeriodMs=" + QByteArray::number(period) + "\n");
+    startForm();
+    QVERIFY(openLinkAndSweep());
+    m_beacons->setFault(beacons::Fault::NoAnswer);
+    auto *reader = form()->findChild<TPositionReader *>();
+    QVERIFY(reader);
+    QSignalSpy ticks(timerRead(), &QTimer::timeout);
+    QSignalSpy started(reader, &TPositionReader::readingStarted);
+
+    // The first reading at once, then one at every tick: each wait is over
+    // before the next tick is due.
+    QVERIFY(press(AutoStartButton));
+    constexpr int Ticks = 5;
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= Ticks, 30 * period + 5000);
+    QCOMPARE(started.size(), ticks.size() + 1);
+    QVERIFY(press(AutoStopButton));
+    QCOMPARE(boxes->boxes().size(), 0);
 }
 
 void TestPeriod::periodChangedWhileReading()

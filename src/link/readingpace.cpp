@@ -5,9 +5,24 @@
 
 #include <algorithm>
 
+namespace {
+// Away from the classic period, a reading's wait ends at least this much
+// before the next tick is due. The tick restarts the timer before its reading
+// sends the requests, and the reading's end and its display step run before
+// the event loop can take the next tick: a wait as long as the period always
+// loses that tick. A tenth of the period, never under a few milliseconds,
+// covers that work without cutting the wait much.
+constexpr int TickMarginDivisor = 10;
+constexpr int SmallestTickMarginMs = 5;
+} // namespace
+
 int readingDeadlineMs(int periodMs)
 {
-    return std::min(periodMs, protocol::ReadingDeadlineMs);
+    // The classic pace stays as the classic tool kept it.
+    if (periodMs == protocol::ReadingPeriodMs)
+        return protocol::ReadingDeadlineMs;
+    const int margin = std::max(periodMs / TickMarginDivisor, SmallestTickMarginMs);
+    return std::clamp(periodMs - margin, 1, protocol::ReadingDeadlineMs);
 }
 
 void TReadingRate::reset()

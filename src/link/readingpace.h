@@ -7,9 +7,11 @@
 #include <deque>
 #include <optional>
 
-// How long a reading waits for its replies under a reading period: two
-// seconds, or the period when that is shorter, so that an automatic reading
-// on silent beacons gives up before its next tick is due.
+// How long a reading waits for its replies under a reading period: at most
+// two seconds, and a margin short of the period, so that an automatic
+// reading on silent beacons is over before its next tick is due. At the
+// classic period, the classic two seconds, with which silent beacons lose
+// every other tick as they always did.
 int readingDeadlineMs(int periodMs);
 
 // The readings achieved per second over the last few seconds, from the
