@@ -46,8 +46,8 @@ TMainForm::TMainForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("MainForm"));
-    buildLayout();
-    nameForScreenReaders();
+    buildActions();
+    setupUi(this);
     buildLink();
     buildCommands();
     buildExtras();
@@ -66,13 +66,13 @@ TMainForm::~TMainForm()
 void TMainForm::buildExtras()
 {
     new TConsoleMenu(*qvConsole, *m_errors, this);
-    DeviceMenus = new TDeviceMenus(*edComA, *edComB, *m_deviceChoice, *Link, *m_errors, this);
-    FieldExtras = new TFieldExtras(*pnlTerrain, *shTarget, *RzRegIniFile, *m_errors, *this, this);
-    ReadingFeed = &FieldExtras->feed();
-    connect(ReadingFeed, &TReadingFeed::published, this,
+    m_deviceMenus = new TDeviceMenus(*edComA, *edComB, *m_deviceChoice, *m_link, *m_errors, this);
+    m_fieldExtras = new TFieldExtras(*pnlTerrain, *shTarget, *RzRegIniFile, *m_errors, *this, this);
+    m_feed = &m_fieldExtras->feed();
+    connect(m_feed, &TReadingFeed::published, this,
             [this](const TPlacedReading &placed) { guard::run([&] { showTarget(placed); }); });
-    ReadRate = new TReadRateView(*pnlTerrain, *ReadingFeed, *TimerRead, this);
-    ReadRate->setPeriodMs(TimerRead->interval());
+    m_readRate = new TReadRateView(*pnlTerrain, *m_feed, *TimerRead, this);
+    m_readRate->setPeriodMs(TimerRead->interval());
     // One handler per resize of the field: the overlays have followed it
     // already, the baseline is worked out once, and the extras follow that.
     connect(pnlTerrain, &TTerrainPanel::resized, this,
@@ -138,7 +138,7 @@ void TMainForm::FormCreate()
     loadLineNumbers();
     loadReadPeriod();
     PaintBox->raise();
-    FieldExtras->load(fieldGeometry());
+    m_fieldExtras->load(fieldGeometry());
 }
 
 void TMainForm::loadLineNumbers()
@@ -148,7 +148,7 @@ void TMainForm::loadLineNumbers()
                                            name(settingsnames::KeyBeaconAComPort), 1));
     edComB->setValue(RzRegIniFile->ReadInt(name(settingsnames::SectionParms),
                                            name(settingsnames::KeyBeaconBComPort), 2));
-    DeviceMenus->showDevices();
+    m_deviceMenus->showDevices();
 }
 
 void TMainForm::storeLineNumbers()
@@ -174,7 +174,7 @@ void TMainForm::pnlTerrainResize()
     // A new size erases the bearing lines, as any repaint of the field did on
     // the classic canvas; the target marker stays where it is.
     PaintBox->clearLines();
-    FieldExtras->setGeometry(fieldGeometry());
+    m_fieldExtras->setGeometry(fieldGeometry());
 }
 
 void TMainForm::setStatusText(const QString &text)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/application.h"
+#include "app/widgets/mainformui.h"
 #include "link/reading.h"
 #include "positioning/fieldgeometry.h"
 #include "session/session.h"
@@ -49,13 +50,14 @@ struct TPlacedReading;
 // specified components and handlers, and composes the parts that do the work:
 // the pair of lines (TBeaconLink), the reading (TPositionReader), and the
 // extras of the console, the spin edits and the field. Its files:
-//   mainform.cpp           start-up, shut-down, window-level handlers
-//   mainform_layout.cpp    building the controls at their places
+//   mainform.cpp           start-up, shut-down, window-level handlers, the extras
 //   mainform_link.cpp      opening and closing the lines, sending commands
 //   mainform_reading.cpp   a reading handed to the reader, and its display step
 //   mainform_commands.cpp  the six actions, their rules, keys and reading timer,
 //                          the reading period
-class TMainForm : public QMainWindow
+//   mainform_sessions.cpp  recording and replaying sessions
+// The controls themselves are laid out by TMainFormUi (widgets/mainformui.cpp).
+class TMainForm : public QMainWindow, private TMainFormUi
 {
     Q_OBJECT
 
@@ -133,15 +135,7 @@ private:
     struct ActionRow;
     static const ActionRow ActionRows[];
 
-    void buildLayout();
-    // The smallest client area at which every command can still be reached.
-    static QSize usableClientSize();
-    void buildTerrain(QWidget *parent);
-    void buildControlColumn(QWidget *parent);
-    void buildCommunicationsGroup(QGroupBox *group);
-    void buildCommandsGroup(QGroupBox *group);
     void buildActions();
-    void nameForScreenReaders();
     void buildLink();
     void buildCommands();
     void buildExtras();
@@ -187,58 +181,28 @@ private:
     std::unique_ptr<TRzFormState> RzFormState;
     TErrorHold *m_errors = nullptr;
 
-    // Field.
-    TTerrainPanel *pnlTerrain = nullptr;
-    TPaintBox *PaintBox = nullptr;
-    TShape *shBeaconA = nullptr;
-    TShape *shBeaconB = nullptr;
-    TShape *shTarget = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-
-    // Control column.
-    QWidget *pnlUI = nullptr;
-    QGroupBox *RzGroupBox2 = nullptr;
-    QSpinBox *edComA = nullptr;
-    QSpinBox *edComB = nullptr;
-    TApdStatusLight *ledTxA = nullptr;
-    TApdStatusLight *ledTxB = nullptr;
-    TGlyphCheckBox *chkComOpened = nullptr;
-    TApdStatusLight *ledSweaping = nullptr;
-    TApdStatusLight *ledAutoRead = nullptr;
-    TqvConsole *qvConsole = nullptr;
-    TRzStatusBar *RzStatusBar = nullptr;
-    QLabel *StatusPane = nullptr;
-
-    // Actions and their buttons.
-    QObject *ActionList = nullptr;
-    QAction *actInitBeacons = nullptr;
-    QAction *actStartSweaping = nullptr;
-    QAction *actStopSweaping = nullptr;
-    QAction *actReadSingle = nullptr;
-    QAction *actReadAutoStart = nullptr;
-    QAction *actReadAutoStop = nullptr;
+    // The reading timer and the period it keeps.
     QTimer *TimerRead = nullptr;
-    TReadPeriodChoice *ReadPeriod = nullptr;
-    TReadRateView *ReadRate = nullptr;
+    TReadPeriodChoice *m_readPeriod = nullptr;
+    TReadRateView *m_readRate = nullptr;
 
     // The lines and the reading.
     std::unique_ptr<TConsoleFeed> m_consoleFeed;
     std::unique_ptr<TDeviceChoice> m_deviceChoice;
-    TBeaconLink *Link = nullptr;
+    TBeaconLink *m_link = nullptr;
     TApdComPort *ApdComPortA = nullptr;
     TApdComPort *ApdComPortB = nullptr;
     TApdSLController *ApdSLControllerA = nullptr;
     TApdSLController *ApdSLControllerB = nullptr;
     // Every byte of the lines passes it, so that a session can be recorded.
-    TSessionRecorder *SessionRecorder = nullptr;
-    TPositionReader *PositionReader = nullptr;
+    TSessionRecorder *m_recorder = nullptr;
+    TPositionReader *m_reader = nullptr;
     // Where every reading, live or played, is placed and published.
-    TReadingFeed *ReadingFeed = nullptr;
+    TReadingFeed *m_feed = nullptr;
 
     // Extras.
-    TDeviceMenus *DeviceMenus = nullptr;
-    TFieldExtras *FieldExtras = nullptr;
-    TSessionRecordItem *SessionRecordItem = nullptr;
-    TSessionReplay *SessionReplay = nullptr;
+    TDeviceMenus *m_deviceMenus = nullptr;
+    TFieldExtras *m_fieldExtras = nullptr;
+    TSessionRecordItem *m_sessionRecordItem = nullptr;
+    TSessionReplay *m_sessionReplay = nullptr;
 };

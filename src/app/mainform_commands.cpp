@@ -102,8 +102,8 @@ void TMainForm::buildCommands()
         });
     });
     // The period chosen is read at start (FormCreate); until then the classic one.
-    ReadPeriod = new TReadPeriodChoice(*RzGroupBox2, *RzRegIniFile, *m_errors, *this, this);
-    connect(ReadPeriod, &TReadPeriodChoice::changed, this,
+    m_readPeriod = new TReadPeriodChoice(*RzGroupBox2, *RzRegIniFile, *m_errors, *this, this);
+    connect(m_readPeriod, &TReadPeriodChoice::changed, this,
             [this](int ms) { guard::run([&] { applyReadPeriod(ms); }); });
 
     // The application's idle moment: the event loop is about to wait.
@@ -114,7 +114,7 @@ void TMainForm::buildCommands()
 
 void TMainForm::loadReadPeriod()
 {
-    applyReadPeriod(ReadPeriod->ms());
+    applyReadPeriod(m_readPeriod->ms());
 }
 
 void TMainForm::applyReadPeriod(int ms)
@@ -123,8 +123,8 @@ void TMainForm::applyReadPeriod(int ms)
     // one new period after the choice.
     if (TimerRead->interval() != ms)
         TimerRead->setInterval(ms);
-    PositionReader->setDeadlineMs(readingDeadlineMs(ms));
-    ReadRate->setPeriodMs(ms);
+    m_reader->setDeadlineMs(readingDeadlineMs(ms));
+    m_readRate->setPeriodMs(ms);
 }
 
 TCommandState TMainForm::commandState() const
@@ -222,7 +222,7 @@ void TMainForm::actReadAutoStartExecute()
 
 void TMainForm::actReadAutoStopExecute()
 {
-    PositionReader->requestStop();
+    m_reader->requestStop();
     SetAutoRead(false);
 }
 
@@ -250,7 +250,7 @@ void TMainForm::SetAutoRead(bool on)
         TimerRead->start();
     else
         TimerRead->stop();
-    ReadRate->setAutoRead(on);
+    m_readRate->setAutoRead(on);
     ledAutoRead->setLit(on);
     setStatusText(on ? AutoReadOnStatus : AutoReadOffStatus);
     if (on)

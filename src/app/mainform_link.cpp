@@ -30,11 +30,11 @@ const QString LinkLostStatus = QStringLiteral("Communications interrompues : bal
 void TMainForm::buildLink()
 {
     m_consoleFeed = std::make_unique<TConsoleFeed>(*qvConsole, *m_errors);
-    Link = new TBeaconLink(
+    m_link = new TBeaconLink(
         *m_consoleFeed, [this](int lineNumber) { return m_deviceChoice->devicePathOf(lineNumber); },
         this);
-    ApdComPortA = Link->portA();
-    ApdComPortB = Link->portB();
+    ApdComPortA = m_link->portA();
+    ApdComPortB = m_link->portB();
 
     const struct
     {
@@ -60,23 +60,23 @@ void TMainForm::buildLink()
         connect(line.port, &TApdComPort::PortClose, this,
                 [this, closed = line.closed] { guard::run([&] { (this->*closed)(); }); });
     }
-    connect(Link, &TBeaconLink::lineLost, this,
+    connect(m_link, &TBeaconLink::lineLost, this,
             [this](const QString &letter) { guard::run([&] { lineLost(letter); }); });
     connect(chkComOpened, &QCheckBox::toggled, this,
             [this] { guard::run([this] { chkComOpenedClick(); }); });
 
     // The reading and the commands go through the link's tap: every byte is
     // stamped, and recorded while a session is.
-    SessionRecorder = new TSessionRecorder(this);
-    Link->setTap(*SessionRecorder);
-    PositionReader = new TPositionReader(Link->lineA(), Link->lineB(), *m_consoleFeed, this);
-    PositionReader->setClock(SessionRecorder);
-    showReadingWait(*PositionReader, *m_errors);
+    m_recorder = new TSessionRecorder(this);
+    m_link->setTap(*m_recorder);
+    m_reader = new TPositionReader(m_link->lineA(), m_link->lineB(), *m_consoleFeed, this);
+    m_reader->setClock(m_recorder);
+    showReadingWait(*m_reader, *m_errors);
 }
 
 bool TMainForm::LinkActive() const
 {
-    return Link->active();
+    return m_link->active();
 }
 
 void TMainForm::SetLinkActive(bool active)
@@ -87,7 +87,7 @@ void TMainForm::SetLinkActive(bool active)
     if (!active) {
         // Closing goes as far as it can; a failure ends it silently.
         try {
-            Link->close();
+            m_link->close();
             setStatusText(LinkClosedStatus);
         } catch (const std::exception &) {
         }
@@ -95,7 +95,7 @@ void TMainForm::SetLinkActive(bool active)
     }
 
     try {
-        Link->open(edComA->value(), edComB->value());
+        m_link->open(edComA->value(), edComB->value());
         setStatusText(LinkOpenedStatus);
     } catch (const ESamePort &e) {
         chkComOpened->setChecked(false);
@@ -105,7 +105,7 @@ void TMainForm::SetLinkActive(bool active)
         guard::showErrorDialog(this, OpeningFailedMessage + e.letter() + QLatin1Char('\r') +
                                          CauseCaption + e.message());
         try {
-            Link->close();
+            m_link->close();
         } catch (const std::exception &) {
         }
         chkComOpened->setChecked(false);
@@ -151,5 +151,5 @@ void TMainForm::ApdComPortBPortClose()
 
 void TMainForm::SendCommand(TApdComPort *port, const QByteArray &text)
 {
-    Link->SendCommand(port, text);
+    m_link->SendCommand(port, text);
 }

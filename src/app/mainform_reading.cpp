@@ -15,23 +15,23 @@
 
 void TMainForm::ReadPosition()
 {
-    if (const std::optional<TReading> reading = PositionReader->read())
+    if (const std::optional<TReading> reading = m_reader->read())
         ShowPosition(*reading);
 }
 
 bool TMainForm::reading() const
 {
-    return PositionReader->reading();
+    return m_reader->reading();
 }
 
 bool TMainForm::stopRequested() const
 {
-    return PositionReader->stopRequested();
+    return m_reader->stopRequested();
 }
 
 void TMainForm::setReadingDeadlineMs(int ms)
 {
-    PositionReader->setDeadlineMs(ms);
+    m_reader->setDeadlineMs(ms);
 }
 
 TFieldGeometry TMainForm::fieldGeometry() const
@@ -60,7 +60,7 @@ void TMainForm::ShowPosition(std::optional<quint8> angleA, std::optional<quint8>
 
 void TMainForm::ShowPosition(const TReading &reading)
 {
-    ReadingFeed->publish(reading);
+    m_feed->publish(reading);
 }
 
 void TMainForm::showTarget(const TPlacedReading &placed)

@@ -20,32 +20,31 @@
 
 void TMainForm::buildSessions()
 {
-    SessionRecordItem = new TSessionRecordItem(
-        *SessionRecorder, [this] { return sessionSettings(); }, *m_errors, *this, this);
+    m_sessionRecordItem = new TSessionRecordItem(
+        *m_recorder, [this] { return sessionSettings(); }, *m_errors, *this, this);
     // Each live reading's end goes into a recording in progress.
-    connect(ReadingFeed, &TReadingFeed::published, SessionRecorder,
-            [this](const TPlacedReading &placed) {
-                guard::run([&] { SessionRecorder->readingEnded(placed.reading); });
-            });
+    connect(m_feed, &TReadingFeed::published, m_recorder, [this](const TPlacedReading &placed) {
+        guard::run([&] { m_recorder->readingEnded(placed.reading); });
+    });
     // A played reading is published as a live one is: the calibration in
     // force now places it.
-    SessionReplay =
-        new TSessionReplay(*pnlTerrain, *m_consoleFeed, *m_errors, *this, *ReadingFeed, this);
+    m_sessionReplay =
+        new TSessionReplay(*pnlTerrain, *m_consoleFeed, *m_errors, *this, *m_feed, this);
     // Played back only while the lines are closed; a line opened ends it.
     for (TApdComPort *port : {ApdComPortA, ApdComPortB}) {
         for (auto change : {&TApdComPort::PortOpen, &TApdComPort::PortClose})
-            connect(port, change, SessionReplay,
-                    [this] { SessionReplay->setLinkClosed(Link->closed()); });
+            connect(port, change, m_sessionReplay,
+                    [this] { m_sessionReplay->setLinkClosed(m_link->closed()); });
     }
-    FieldExtras->addAfterPositionLog({SessionRecordItem->action(), SessionReplay->action()});
+    m_fieldExtras->addAfterPositionLog({m_sessionRecordItem->action(), m_sessionReplay->action()});
 }
 
 TSessionSettings TMainForm::sessionSettings()
 {
     TSessionSettings settings;
     settings.start = QDateTime::currentDateTime();
-    settings.distanceMm = FieldExtras->baselineChoice().mm();
-    if (const auto &calibration = FieldExtras->tableCalibration().calibration())
+    settings.distanceMm = m_fieldExtras->baselineChoice().mm();
+    if (const auto &calibration = m_fieldExtras->tableCalibration().calibration())
         settings.calibration = calibration->poses;
     // The period in use, whatever the store holds.
     settings.periodMs = TimerRead->interval();

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Builds the window's controls at their places, sizes, colours and fonts.
-#include "app/mainform.h"
+#include "app/widgets/mainformui.h"
 
 #include "app/widgets/TApdStatusLight.h"
 #include "app/widgets/TBevel.h"
@@ -20,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,10 +40,10 @@ constexpr int ConsoleBorder = 3;
 
 using namespace classic;
 
-void TMainForm::buildLayout()
+void TMainFormUi::setupUi(QMainWindow *window)
 {
-    setFont(sansFont(11));
-    auto *client = new QWidget(this);
+    window->setFont(sansFont(11));
+    auto *client = new QWidget(window);
     client->setObjectName(QStringLiteral("ClientArea"));
     auto *rows = new QVBoxLayout(client);
     // Like the classic form, the window may be made smaller than its
@@ -67,17 +67,18 @@ void TMainForm::buildLayout()
     StatusPane->setFont(sansFont(11));
     rows->addWidget(RzStatusBar);
 
-    setCentralWidget(client);
+    window->setCentralWidget(client);
+    nameForScreenReaders();
 }
 
-QSize TMainForm::usableClientSize()
+QSize TMainFormUi::usableClientSize()
 {
     // The whole control column, its two groups of controls and the status bar.
     return {ColumnWidth,
             2 * ColumnBorder + CommunicationsHeight + CommandsHeight + TRzStatusBar::BarHeight};
 }
 
-void TMainForm::buildTerrain(QWidget *parent)
+void TMainFormUi::buildTerrain(QWidget *parent)
 {
     pnlTerrain = new TTerrainPanel(parent);
     pnlTerrain->setObjectName(QStringLiteral("pnlTerrain"));
@@ -104,7 +105,7 @@ void TMainForm::buildTerrain(QWidget *parent)
     pnlTerrain->anchorTopRight(Label3, TerrainDesignWidth);
 }
 
-void TMainForm::buildControlColumn(QWidget *parent)
+void TMainFormUi::buildControlColumn(QWidget *parent)
 {
     auto *column = new QFrame(parent);
     column->setObjectName(QStringLiteral("pnlUI"));
@@ -160,7 +161,7 @@ void TMainForm::buildControlColumn(QWidget *parent)
     stack->addWidget(image);
 }
 
-void TMainForm::buildCommunicationsGroup(QGroupBox *group)
+void TMainFormUi::buildCommunicationsGroup(QGroupBox *group)
 {
     makeLabel(group, "Label6", QStringLiteral("COM"), {88, 24, 28, 13}, true);
     makeLabel(group, "Label1", QStringLiteral("Tx"), {150, 24, 15, 13}, true);
@@ -189,10 +190,8 @@ void TMainForm::buildCommunicationsGroup(QGroupBox *group)
     QWidget::setTabOrder(edComB, chkComOpened);
 }
 
-void TMainForm::buildCommandsGroup(QGroupBox *group)
+void TMainFormUi::buildCommandsGroup(QGroupBox *group)
 {
-    buildActions();
-
     QToolButton *previous = nullptr;
     auto makeButton = [&](const char *name, QAction *action, QRect place) {
         auto *button = new QToolButton(group);
@@ -226,7 +225,7 @@ void TMainForm::buildCommandsGroup(QGroupBox *group)
     ledAutoRead->raise();
 }
 
-void TMainForm::nameForScreenReaders()
+void TMainFormUi::nameForScreenReaders()
 {
     // The controls with no caption of their own; a spin edit would otherwise
     // be read out by its group's title.
