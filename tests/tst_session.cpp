@@ -4,8 +4,11 @@
 // through the window's own display step.
 #include "app/mainform.h"
 #include "base/errors.h"
+#include "console/qvConsole.h"
+#include "link/TPositionReader.h"
 #include "positioning/tableposes.h"
 #include "session/session.h"
+#include "session/sessionplayer.h"
 #include "support/beaconwindow.h"
 #include "support/filedialogdriver.h"
 #include "support/modalcatcher.h"
@@ -18,10 +21,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 
 using Events = QList<TSessionEvent>;
@@ -85,6 +97,26 @@ const QByteArray Header = "orvela-session 1\n"
                           "calibration none\n"
                           "period-ms 2000\n";
 
+// One reading at `ms` whose replies take two milliseconds.
+QByteArray readingAt(qint64 ms)
+{
+    const qint64 at = ms * 10;
+    QByteArray text;
+    for (const TSessionEvent &event :
+         {byteEvent(at, 'A', true, 0x3F), byteEvent(at + 1, 'B', true, 0x3F),
+          byteEvent(at + 20, 'A', false, 0x64), byteEvent(at + 21, 'A', false, 0xFF),
+          byteEvent(at + 22, 'B', false, 0x64), byteEvent(at + 23, 'B', false, 0xFF)})
+        text += sessionEventLine(event);
+    return text;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestSession : public QObject
@@ -113,6 +145,9 @@ private Q_SLOTS:
     void replayLogsWhatTheRecordingLogged();
     void replayUnderACalibrationMadeAfterwards();
     void pauseStepAndStop();
+    void replayMatchesALiveCommandDuringAReading_data();
+    void replayMatchesALiveCommandDuringAReading();
+    void speedAppliesToTheGapInProgress();
 
 private:
     bool chooseRecordFile(const QString &path);
@@ -123,6 +158,11 @@ private:
     // Plays the session as fast as possible, the position log on into
     // `logPath`, and waits for its end.
     bool replay(const QString &sessionPath, const QString &logPath);
+    // Stops the session's recording and the position log, and closes the lines.
+    bool finishRecording();
+    // Chooses the session to replay; true once its bar shows.
+    bool startReplay(const QString &sessionPath);
+    QWidget *sessionBar() const;
 
     std::unique_ptr<beacons::VirtualBeaconPair> m_beacons;
     std::unique_ptr<BeaconWindow> m_window;
@@ -141,6 +181,7 @@ void TestSession::initTestCase()
 void TestSession::init()
 {
     m_beacons->setFault(beacons::Fault::None);
+    m_beacons->setReplyDelay(beacons::DefaultReplyDelayMs);
     m_beacons->setTarget({0.5, 0.5});
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -593,6 +634,115 @@ void TestSession::pauseStepAndStop()
     QTRY_VERIFY(!m_window->form()->findChild<QWidget *>(QStringLiteral("SessionBar")));
     QVERIFY(m_window->action("actSessionReplay")->isEnabled());
     QCOMPARE(fileBytes(replayed).count('\n'), 1 + pausedAt + 1);
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+bool TestSession::finishRecording()
+{
+    if (!m_window->chooseFromField("actSessionRecord") ||
+        !m_window->chooseFromField("actPositionLog"))
+        return false;
+    auto *actives = m_window->child<QCheckBox>(QStringLiteral("chkComOpened"));
+    QTest::mouseClick(actives, Qt::LeftButton, {}, QPoint(8, actives->height() / 2));
+    return !m_window->form()->LinkActive();
+}
+
+bool TestSession::startReplay(const QString &sessionPath)
+{
+    return m_window->chooseFromField("actSessionReplay") &&
+           answerFileDialog(QStringLiteral("SessionReplayDialog"), sessionPath) &&
+           QTest::qWaitFor([this] { return sessionBar() != nullptr; });
+}
+
+QWidget *TestSession::sessionBar() const
+{
+    return m_window->form()->findChild<QWidget *>(QStringLiteral("SessionBar"));
+}
+
+void TestSession::replayMatchesALiveCommandDuringAReading_data()
+{
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("initialisation during a single reading") << "RzButton4"
+                                                            << "RzButton1";
+    QTest::newRow("stop sweeping during automatic reading") << "RzButton5"
+                                                            << "RzButton3";
+}
+
+void TestSession::replayMatchesALiveCommandDuringAReading()
+{
+    QFETCH(QString, reading);
+    QFETCH(QString, command);
+
+    QVERIFY(m_window->start());
+    const QString session = m_dir->filePath(QStringLiteral("essai.session"));
+    const QString recorded = m_dir->filePath(QStringLiteral("enregistre.csv"));
+    const QString replayed = m_dir->filePath(QStringLiteral("rejoue.csv"));
+    auto *console = m_window->child<TqvConsole>(QStringLiteral("qvConsole"));
+    m_beacons->setNoise(1, 20261217);
+    m_beacons->setTarget({0.4, 0.7});
+    const qsizetype liveFrom = console->lines().size();
+    QVERIFY(chooseRecordFile(session));
+    QVERIFY(chooseLogFile(recorded));
+    QVERIFY(m_window->openLinkAndSweep());
+    QVERIFY(m_window->readOnce());
+
+    // The replies take long enough for the command to go out before them.
+    m_beacons->setReplyDelay(400);
+    auto *reader = m_window->form()->findChild<TPositionReader *>();
+    QVERIFY(reader);
+    auto *commandButton = m_window->child<QWidget>(command);
+    connect(
+        reader, &TPositionReader::readingStarted, this,
+        [commandButton] {
+            QTimer::singleShot(
+                0, [commandButton] { QTest::mouseClick(commandButton, Qt::LeftButton); });
+        },
+        Qt::SingleShotConnection);
+    QVERIFY(m_window->press(reading));
+    QTRY_VERIFY(!m_window->form()->reading());
+    QVERIFY(finishRecording());
+    const QStringList live = console->lines().mid(liveFrom);
+
+    const qsizetype replayFrom = console->lines().size();
+    QVERIFY(replay(session, replayed));
+    const QStringList expected = withoutWallClock(fileBytes(recorded));
+    QCOMPARE(withoutWallClock(fileBytes(replayed)), expected);
+    QVERIFY(expected.size() >= 3);
+    // The traffic as the console showed it live, line for line.
+    const QStringList played = console->lines().mid(replayFrom);
+    const auto traffic = [](const QStringList &lines) {
+        QStringList kept;
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("[Tx")) || line.startsWith(QLatin1String("[Rx")) ||
+                line.contains(QLatin1String("timeout")))
+                kept << line;
+        }
+        return kept;
+    };
+    QCOMPARE(traffic(played), traffic(live));
+    QVERIFY(traffic(live).contains(command == QLatin1String("RzButton1")
+                                       ? QStringLiteral("[TxB] UUUUU")
+                                       : QStringLiteral("[TxB] !")));
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestSession::speedAppliesToTheGapInProgress()
+{
+    QVERIFY(m_window->start());
+    const QString session = m_dir->filePath(QStringLiteral("attente.session"));
+    const QString replayed = m_dir->filePath(QStringLiteral("rejoue.csv"));
+    QVERIFY(writeFile(session, Header + readingAt(0) + readingAt(600000) + "end\n"));
+    QVERIFY(chooseLogFile(replayed));
+    QVERIFY(startReplay(session));
+    QPointer<QLabel> progress = m_window->child<QLabel>(QStringLiteral("SessionProgress"));
+    // At the recorded pace, the second reading is ten minutes away.
+    QTRY_COMPARE(progress->text(), QStringLiteral("Session : lecture 1"));
+
+    m_window->child<QComboBox>(QStringLiteral("SessionSpeed"))->setCurrentIndex(2);
+    QTRY_VERIFY(!sessionBar());
+    QCOMPARE(fileBytes(replayed).count('\n'), 1 + 2);
     QVERIFY(boxes->boxes().isEmpty());
 }
 

@@ -8,6 +8,13 @@ namespace {
 // A reading that cannot start now (an error box is open) is asked again then.
 constexpr int RetryMs = 100;
 constexpr quint8 RequestByte = quint8(protocol::PositionRequest[0]);
+// No recorded gap is waited longer than this, whatever it says.
+constexpr qint64 LongestGapMs = 60 * 60 * 1000;
+
+qint64 speedFactor(TSessionPlayer::Speed speed)
+{
+    return speed == TSessionPlayer::Speed::Fourfold ? 4 : 1;
+}
 } // namespace
 
 bool TPlayedLine::Open() const
@@ -85,19 +92,33 @@ void TSessionPlayer::finish()
     Q_EMIT finished();
 }
 
+void TSessionPlayer::setSpeed(Speed speed)
+{
+    if (speed == m_speed)
+        return;
+    const Speed was = m_speed;
+    m_speed = speed;
+    if (m_timer.isActive() && !m_retrying)
+        m_timer.start(playedMs(qint64(m_timer.remainingTime()) * speedFactor(was)));
+}
+
+int TSessionPlayer::playedMs(qint64 recordedMs) const
+{
+    if (m_speed == Speed::Fastest)
+        return 0;
+    return int(std::clamp<qint64>(recordedMs / speedFactor(m_speed), 0, LongestGapMs));
+}
+
 void TSessionPlayer::scheduleNext()
 {
     m_awaitingRead = false;
+    m_retrying = false;
     if (!m_started || m_paused || m_finished)
         return;
-    int delayMs = 0;
-    if (m_speed != Speed::Fastest && m_next > 0 && m_next < m_session.events.size()) {
-        const qint64 tenths = std::max<qint64>(0, m_session.events[m_next].tenths -
-                                                      m_session.events[m_next - 1].tenths);
-        const qint64 factor = m_speed == Speed::Fourfold ? 4 : 1;
-        delayMs = int(std::min<qint64>(tenths / 10 / factor, 60 * 60 * 1000));
-    }
-    m_timer.start(delayMs);
+    qint64 recordedMs = 0;
+    if (m_next > 0 && m_next < m_session.events.size())
+        recordedMs = (m_session.events[m_next].tenths - m_session.events[m_next - 1].tenths) / 10;
+    m_timer.start(playedMs(recordedMs));
 }
 
 bool TSessionPlayer::requestAt(qsizetype index) const
@@ -139,16 +160,12 @@ void TSessionPlayer::advance()
             scheduleNext();
         return;
     }
-    if (m_inReading) {
-        // Anything sent while a reading waits comes after its end.
+    if (m_inReading && !byte) {
+        ++m_next;
         if (event.kind == TSessionEvent::Kind::Stop) {
-            ++m_next;
             m_reader->requestStop();
         } else {
-            if (event.kind == TSessionEvent::Kind::Timeout) {
-                ++m_next;
-                m_now = event.tenths;
-            }
+            m_now = event.tenths;
             m_reader->deadlineReached();
         }
         return;
@@ -160,10 +177,16 @@ void TSessionPlayer::advance()
         return;
     }
     if (requestAt(m_next)) {
-        playReading();
+        // The next reading's request: the one still waiting had given up.
+        if (m_inReading)
+            m_reader->deadlineReached();
+        else
+            playReading();
         return;
     }
-    // A command: its bytes to one line at one time went out together.
+    // A command, between readings or during one (the live reader waited on
+    // through it for its replies, and so does this one): its bytes to one
+    // line at one time went out together.
     QByteArray text;
     qsizetype end = m_next;
     while (end < events.size() && events[end].kind == TSessionEvent::Kind::Byte &&
@@ -187,8 +210,10 @@ void TSessionPlayer::playReading()
     m_inReading = false;
     m_awaitingRead = false;
     if (!played) {
-        if (!m_finished)
+        if (!m_finished) {
+            m_retrying = true;
             m_timer.start(RetryMs);
+        }
         return;
     }
     // A reading that sent nothing leaves its requests behind all the same.

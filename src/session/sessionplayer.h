@@ -39,7 +39,8 @@ private:
 
 // Plays a recorded session back through a reader of its own, as live lines
 // would feed it: each recorded request (a "?" to A, then to B) starts a
-// reading, and the recorded bytes arrive at their recorded delays, scaled
+// reading, commands sent in between or during a reading are shown as they
+// went, and the recorded bytes arrive at their recorded delays, scaled
 // by the speed, one after another in the order the live reader took them.
 // The reader's deadline is the recording's: a reading ends where the
 // recording's did. Its clock gives the recorded times, so a reply takes as
@@ -62,7 +63,8 @@ public:
     // reading can start now (it is asked again shortly). Must not raise.
     void setReadingDue(std::function<bool()> due) { m_readingDue = std::move(due); }
 
-    void setSpeed(Speed speed) { m_speed = speed; }
+    // Applies to the gap being waited too: what is left of it is scaled anew.
+    void setSpeed(Speed speed);
     Speed speed() const { return m_speed; }
     void start();
     void setPaused(bool paused);
@@ -90,6 +92,8 @@ Q_SIGNALS:
 private:
     void advance();
     void scheduleNext();
+    // A recorded gap as the speed plays it.
+    int playedMs(qint64 recordedMs) const;
     bool requestAt(qsizetype index) const;
     void playReading();
     void finish();
@@ -109,6 +113,8 @@ private:
     bool m_inReading = false;
     // A byte released in a reading waits for the reader to take it.
     bool m_awaitingRead = false;
+    // The timer waits to ask for a reading again, not for a recorded gap.
+    bool m_retrying = false;
     bool m_paused = false;
     bool m_pauseAfterReading = false;
     bool m_finished = false;
