@@ -110,6 +110,10 @@ QByteArray readingAt(qint64 ms)
     return text;
 }
 
+// A command at the start, then a reading ten minutes later: the player
+// waits with its bar shown and no reading in progress.
+const QByteArray TenMinutesAhead = "0.0 A tx 55\n" + readingAt(600000) + "end\n";
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -134,6 +138,9 @@ private Q_SLOTS:
     void unreadableLines_data();
     void unreadableLines();
     void notASession();
+    void quotedUnreadableLines_data();
+    void quotedUnreadableLines();
+    void smallFileUnderATightAddressSpace();
 
     // Recording from the window.
     void recordedFromTheWindow();
@@ -148,6 +155,10 @@ private Q_SLOTS:
     void replayMatchesALiveCommandDuringAReading_data();
     void replayMatchesALiveCommandDuringAReading();
     void speedAppliesToTheGapInProgress();
+    void replayBoxes_data();
+    void replayBoxes();
+    void bigFileKeepsTheWindowAnswering();
+    void replayOffWhileTheLinesAreOpen();
 
 private:
     bool chooseRecordFile(const QString &path);
@@ -163,6 +174,10 @@ private:
     // Chooses the session to replay; true once its bar shows.
     bool startReplay(const QString &sessionPath);
     QWidget *sessionBar() const;
+    // Once the player's next reading has begun, pauses it there and runs
+    // `during` from inside it; the reading waits with no deadline meanwhile.
+    // Plays what comes before that reading as fast as it can.
+    void pauseInNextReading(std::function<void()> during);
 
     std::unique_ptr<beacons::VirtualBeaconPair> m_beacons;
     std::unique_ptr<BeaconWindow> m_window;
@@ -637,6 +652,73 @@ void TestSession::pauseStepAndStop()
     QVERIFY(boxes->boxes().isEmpty());
 }
 
+void TestSession::quotedUnreadableLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("quoted");
+
+    const QString cut = QString(QChar(0x2026));
+    QTest::newRow("short, whole") << QByteArray("hello") << "hello";
+    QTest::newRow("a hundred characters, whole")
+        << QByteArray(100, 'x') << QString(100, QLatin1Char('x'));
+    QTest::newRow("a megabyte, cut")
+        << QByteArray(1024 * 1024, 'x') << QString(100, QLatin1Char('x')) + cut;
+    QTest::newRow("two-byte characters, cut between characters")
+        << QString(200000, QChar(0xE9)).toUtf8() << QString(100, QChar(0xE9)) + cut;
+    // 99 letters and then a character outside the BMP, two UTF-16 units.
+    QTest::newRow("no half surrogate pair")
+        << QByteArray(99, 'x') + QString::fromUcs4(U"\U0001F600\U0001F600").toUtf8()
+        << QString(99, QLatin1Char('x')) + cut;
+}
+
+void TestSession::quotedUnreadableLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, quoted);
+
+    const TSession session = parseSession(Header + line + "\nend\n", QStringLiteral("s"));
+    QCOMPARE(session.problems.size(), 1);
+    QCOMPARE(session.problems.first().text, quoted);
+    QCOMPARE(session.problems.first().lineNumber, 6);
+}
+
+void TestSession::smallFileUnderATightAddressSpace()
+{
+    // A session of 100 kB read where the address space has 32 MB to spare:
+    // reading takes the file's size, never room for the biggest session.
+    QByteArray text = Header;
+    for (int at = 0; text.size() < 100 * 1000; at += 100)
+        text += readingAt(at);
+    text += "end\n";
+    const QString path = m_dir->filePath(QStringLiteral("petite.session"));
+    QVERIFY(writeFile(path, text));
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        int failed = 1;
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (statm.open(QIODevice::ReadOnly)) {
+            const rlim_t used =
+                statm.readAll().split(' ').first().toULongLong() * rlim_t(::sysconf(_SC_PAGESIZE));
+            const rlimit limit{used + 32 * 1024 * 1024, used + 32 * 1024 * 1024};
+            try {
+                if (::setrlimit(RLIMIT_AS, &limit) == 0) {
+                    const TSession session = parseSession(readSessionFile(path), path);
+                    failed = session.ended && session.problems.isEmpty() ? 0 : 2;
+                }
+            } catch (...) {
+                failed = 3;
+            }
+        }
+        ::_exit(failed);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
 bool TestSession::finishRecording()
 {
     if (!m_window->chooseFromField("actSessionRecord") ||
@@ -657,6 +739,21 @@ bool TestSession::startReplay(const QString &sessionPath)
 QWidget *TestSession::sessionBar() const
 {
     return m_window->form()->findChild<QWidget *>(QStringLiteral("SessionBar"));
+}
+
+void TestSession::pauseInNextReading(std::function<void()> during)
+{
+    auto *player = m_window->form()->findChild<TSessionPlayer *>(QStringLiteral("SessionPlayer"));
+    QVERIFY(player);
+    auto *pause = m_window->child<QToolButton>(QStringLiteral("SessionPause"));
+    connect(
+        &player->reader(), &TPositionReader::readingStarted, this,
+        [pause, during] {
+            QTest::mouseClick(pause, Qt::LeftButton);
+            QTimer::singleShot(0, during);
+        },
+        Qt::SingleShotConnection);
+    m_window->child<QComboBox>(QStringLiteral("SessionSpeed"))->setCurrentIndex(2);
 }
 
 void TestSession::replayMatchesALiveCommandDuringAReading_data()
@@ -743,6 +840,109 @@ void TestSession::speedAppliesToTheGapInProgress()
     m_window->child<QComboBox>(QStringLiteral("SessionSpeed"))->setCurrentIndex(2);
     QTRY_VERIFY(!sessionBar());
     QCOMPARE(fileBytes(replayed).count('\n'), 1 + 2);
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestSession::replayBoxes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    // The file's size when it is to be grown, sparse, past its text.
+    QTest::addColumn<qint64>("size");
+    // %1: the file.
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("a line of a megabyte")
+        << Header + QByteArray(1024 * 1024, 'x') + "\nend\n"
+        << qint64(0)
+        << QStringLiteral("Ligne 6 illisible : %1%2.")
+               .arg(QString(100, QLatin1Char('x')), QString(QChar(0x2026)));
+    QByteArray many = Header;
+    for (int i = 0; i < 200000; ++i)
+        many += "?\n";
+    QTest::newRow("unreadable lines by the thousand")
+        << many + "end\n"
+        << qint64(0) << QStringLiteral("Ligne 6 illisible : ?\n(200000 lignes illisibles en tout)");
+    QTest::newRow("larger than any session")
+        << Header << qint64(MostSessionFileBytes + 1)
+        << QStringLiteral("La session %1 est trop grande pour être rejouée : plus de 64 Mo.");
+}
+
+void TestSession::replayBoxes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, size);
+    QFETCH(QString, box);
+
+    QVERIFY(m_window->start());
+    const QString session = m_dir->filePath(QStringLiteral("abimee.session"));
+    QVERIFY(writeFile(session, text));
+    if (size > 0)
+        QVERIFY(QFile::resize(session, size));
+    QVERIFY(m_window->chooseFromField("actSessionReplay"));
+    QVERIFY(answerFileDialog(QStringLiteral("SessionReplayDialog"), session));
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    QCOMPARE(boxes->boxes().first().text,
+             box.contains(QLatin1String("%1")) ? box.arg(session) : box);
+    QTRY_VERIFY(m_window->action("actSessionReplay")->isEnabled());
+}
+
+void TestSession::bigFileKeepsTheWindowAnswering()
+{
+    QVERIFY(m_window->start());
+    // About 24 MB: a first reply at once, then the rest ten minutes later.
+    const QString session = m_dir->filePath(QStringLiteral("grande.session"));
+    {
+        QFile file(session);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray block;
+        for (int i = 0; i < 100000; ++i)
+            block += "6000000.0 A rx 64\n";
+        QVERIFY(file.write(Header + "0.0 A rx 64\n") > 0);
+        for (int i = 0; i < 14; ++i)
+            QVERIFY(file.write(block) == block.size());
+        QVERIFY(file.write("end\n") == 4);
+    }
+
+    // The timer counts the event loop's turns while a thread of the window
+    // reads the file: the window answers all along.
+    int ticksWhileRead = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    connect(&ticker, &QTimer::timeout, this, [this, &ticksWhileRead] {
+        const QList<QThread *> threads = m_window->form()->findChildren<QThread *>();
+        if (std::any_of(threads.begin(), threads.end(),
+                        [](const QThread *thread) { return thread->isRunning(); }))
+            ++ticksWhileRead;
+    });
+    ticker.start(1);
+    QVERIFY(startReplay(session));
+    ticker.stop();
+    QVERIFY(ticksWhileRead > 0);
+
+    QTest::mouseClick(m_window->child<QWidget>(QStringLiteral("SessionStop")), Qt::LeftButton);
+    QTRY_VERIFY(!sessionBar());
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestSession::replayOffWhileTheLinesAreOpen()
+{
+    QVERIFY(m_window->start());
+    const QString session = m_dir->filePath(QStringLiteral("ouverte.session"));
+    QVERIFY(writeFile(session, Header + TenMinutesAhead));
+    QVERIFY(startReplay(session));
+    auto *actives = m_window->child<QCheckBox>(QStringLiteral("chkComOpened"));
+    // "actives" checked in the middle of a played reading ends the playback.
+    pauseInNextReading([actives] {
+        QTest::mouseClick(actives, Qt::LeftButton, {}, QPoint(8, actives->height() / 2));
+    });
+    QTRY_VERIFY(!sessionBar());
+    QVERIFY(m_window->form()->LinkActive());
+    QAction *replay = m_window->action("actSessionReplay");
+    QVERIFY(!replay->isEnabled());
+
+    QTest::mouseClick(actives, Qt::LeftButton, {}, QPoint(8, actives->height() / 2));
+    QVERIFY(!m_window->form()->LinkActive());
+    QVERIFY(replay->isEnabled());
     QVERIFY(boxes->boxes().isEmpty());
 }
 

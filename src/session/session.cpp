@@ -2,9 +2,14 @@
 #include "session/session.h"
 
 #include "base/errors.h"
+#include "base/filewriter.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -13,6 +18,8 @@ namespace {
 const QByteArray Signature = QByteArrayLiteral("orvela-session 1");
 const QString NotASession = QStringLiteral("Le fichier %1 n'est pas une session enregistrée");
 const QString ProblemText = QStringLiteral("Ligne %1 illisible : %2");
+const QString TooBigText =
+    QStringLiteral("La session %1 est trop grande pour être rejouée : plus de %2 Mo");
 
 QByteArray tenthsText(qint64 tenths)
 {
@@ -31,7 +38,7 @@ bool isHexDigit(char c)
 }
 
 // "12.5" → 125; nothing unless digits, a dot and one digit.
-std::optional<qint64> parseTenths(const QByteArray &text)
+std::optional<qint64> parseTenths(QByteArrayView text)
 {
     const qsizetype dot = text.indexOf('.');
     if (dot <= 0 || dot != text.size() - 2)
@@ -41,31 +48,52 @@ std::optional<qint64> parseTenths(const QByteArray &text)
             return std::nullopt;
     }
     bool ok = false;
-    const qint64 whole = text.left(dot).toLongLong(&ok);
+    const qint64 whole = text.first(dot).toLongLong(&ok);
     if (!ok || whole > (qint64(1) << 50))
         return std::nullopt;
     return whole * 10 + (text.back() - '0');
 }
 
-std::optional<int> parsePositiveInt(const QByteArray &text)
+std::optional<int> parsePositiveInt(QByteArrayView text)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
     return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
 }
 
-std::optional<double> parseDouble(const QByteArray &text)
+std::optional<double> parseDouble(QByteArrayView text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-// One line after the signature; false when it cannot be read.
-bool parseLine(const QByteArray &line, TSession &session)
+// The words of a line split at each space, empty ones included; views into
+// the line, so a line costs no allocation. No line of the format has more
+// than seven; one with more is unreadable all the same.
+constexpr qsizetype MostWords = 8;
+using Words = QVarLengthArray<QByteArrayView, MostWords>;
+
+Words splitWords(QByteArrayView line)
 {
-    const QList<QByteArray> words = line.split(' ');
-    const QByteArray &first = words.front();
+    Words words;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype space = line.indexOf(' ', from);
+        if (words.size() == MostWords - 1 || space < 0) {
+            words.append(line.sliced(from));
+            return words;
+        }
+        words.append(line.sliced(from, space - from));
+        from = space + 1;
+    }
+}
+
+// One line after the signature; false when it cannot be read.
+bool parseLine(QByteArrayView line, TSession &session)
+{
+    const Words words = splitWords(line);
+    const QByteArrayView first = words.front();
     if (words.size() == 1 && first == "end") {
         session.ended = true;
         return true;
@@ -126,6 +154,28 @@ bool parseLine(const QByteArray &line, TSession &session)
     return true;
 }
 
+// The start of an unreadable line, "…" where it was cut.
+QString quotedLine(QByteArrayView line)
+{
+    // A character takes at most four bytes in UTF-8.
+    const qsizetype mostBytes = MostQuotedChars * 4;
+    QString text = QString::fromUtf8(line.first(std::min(mostBytes, line.size())));
+    if (text.size() <= MostQuotedChars && line.size() <= mostBytes)
+        return text;
+    text.truncate(MostQuotedChars);
+    // Never half a surrogate pair.
+    if (text.back().isHighSurrogate())
+        text.chop(1);
+    return text + QChar(0x2026);
+}
+
+void addProblem(TSession &session, int lineNumber, QByteArrayView line)
+{
+    ++session.problemCount;
+    if (session.problems.size() < MostKeptProblems)
+        session.problems.append({lineNumber, quotedLine(line)});
+}
+
 } // namespace
 
 QByteArray sessionSignature()
@@ -170,24 +220,53 @@ QByteArray sessionEndLine()
     return QByteArrayLiteral("end\n");
 }
 
-TSession parseSession(const QByteArray &text, const QString &path)
+TSession parseSession(const QByteArray &text, const QString &path,
+                      const std::atomic<bool> *cancelled)
 {
     if (!text.startsWith(sessionSignature()))
         throw EAppError(NotASession.arg(path));
     TSession session;
-    QList<QByteArray> lines = text.split('\n');
-    // What follows the last LF: empty, or a line cut short.
-    const QByteArray cut = lines.takeLast();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines[i];
+    const QByteArrayView all(text);
+    qsizetype from = sessionSignature().size();
+    int lineNumber = 1;
+    for (;;) {
+        ++lineNumber;
+        const qsizetype lf = all.indexOf('\n', from);
+        if (lf < 0)
+            break;
+        const QByteArrayView line = all.sliced(from, lf - from);
+        from = lf + 1;
+        // Looked at now and then: a look costs more than a line.
+        if (cancelled && lineNumber % 4096 == 0 && cancelled->load(std::memory_order_relaxed))
+            return session;
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         if (session.ended || !parseLine(line, session))
-            session.problems.append({int(i + 1), QString::fromUtf8(line)});
+            addProblem(session, lineNumber, line);
     }
-    if (!cut.isEmpty())
-        session.problems.append({int(lines.size() + 1), QString::fromUtf8(cut)});
+    // What follows the last LF: empty, or a line cut short.
+    if (from < all.size())
+        addProblem(session, lineNumber, all.sliced(from));
     return session;
+}
+
+QByteArray readSessionFile(const QString &path, qsizetype most)
+{
+    const auto tooBig = [&] { return EAppError(TooBigText.arg(path).arg(most / (1024 * 1024))); };
+    const qint64 size = QFileInfo(path).size();
+    if (size > most)
+        throw tooBig();
+    // One byte more than the size tells a file that ends there from one
+    // that grew since.
+    qsizetype want = qsizetype(size) + 1;
+    for (;;) {
+        QByteArray text = readFileHead(path, want);
+        if (text.size() < want)
+            return text;
+        if (want > most)
+            throw tooBig();
+        want = std::min(want * 2, most + 1);
+    }
 }
 
 QString sessionProblemText(const TSessionProblem &problem)

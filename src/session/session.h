@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 // A recorded session: plain text in UTF-8, one item a line, LF line ends.
@@ -49,7 +50,8 @@ struct TSessionEvent
     quint8 byte = 0;
 };
 
-// A line that could not be read, and what it held.
+// A line that could not be read, and the start of what it held: a line of a
+// megabyte would freeze the box that shows it.
 struct TSessionProblem
 {
     int lineNumber = 0;
@@ -60,7 +62,10 @@ struct TSession
 {
     TSessionSettings settings;
     QList<TSessionEvent> events;
+    // The first unreadable lines; a corrupt file may hold millions of them.
     QList<TSessionProblem> problems;
+    // Every unreadable line, kept or not.
+    int problemCount = 0;
     // The "end" line came: the recording was stopped cleanly.
     bool ended = false;
 };
@@ -76,8 +81,22 @@ QByteArray sessionEndLine();
 
 // Reads a session's text. A first line that is not the signature raises
 // EAppError naming `path`; any other line that cannot be read, and a last
-// line cut short (no LF), is left out and listed among the problems.
-TSession parseSession(const QByteArray &text, const QString &path);
+// line cut short (no LF), is left out and listed among the problems. Once
+// `cancelled` is set, returns what it has read so far.
+TSession parseSession(const QByteArray &text, const QString &path,
+                      const std::atomic<bool> *cancelled = nullptr);
+
+// The largest session file a replay reads: eight hours of automatic reading
+// at its shortest period (50 ms) take about 64 MB.
+inline constexpr qsizetype MostSessionFileBytes = qsizetype(64) * 1024 * 1024;
+// How much of an unreadable line a problem keeps, in characters.
+inline constexpr qsizetype MostQuotedChars = 100;
+// How many unreadable lines a session keeps; the rest are only counted.
+inline constexpr int MostKeptProblems = 100;
+
+// The whole file at `path`, read at its size, up to `most` bytes. A larger
+// file raises EAppError; a failure to read raises EInOutError.
+QByteArray readSessionFile(const QString &path, qsizetype most = MostSessionFileBytes);
 
 // "Ligne 17 illisible : 12.5 A rx" — a problem as the operator reads it.
 QString sessionProblemText(const TSessionProblem &problem);

@@ -3,11 +3,11 @@
 
 #include "app/errorhold.h"
 #include "app/readingwait.h"
-#include "base/filewriter.h"
 #include "base/guard.h"
 #include "field/TTerrainPanel.h"
 #include "link/TPositionReader.h"
 #include "positioning/readingfeed.h"
+#include "session/sessionloader.h"
 #include "session/sessionplayer.h"
 
 #include <QAction>
@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace {
@@ -31,26 +32,32 @@ const QString PausedText = QStringLiteral("Session en pause : lecture %1");
 const QString MoreProblemsText = QStringLiteral("\n(%1 lignes illisibles en tout)");
 const QString CutShortText =
     QStringLiteral("La session %1 a été coupée avant sa fin : elle est rejouée jusque-là");
-// Sessions are text of a few bytes a reading: far below this.
-constexpr qsizetype MostSessionBytes = qsizetype(512) * 1024 * 1024;
 } // namespace
 
 TSessionReplay::TSessionReplay(TTerrainPanel &terrain, TTrafficLog &log, TErrorHold &errors,
                                QWidget &window, TReadingFeed &feed, QObject *parent)
     : QObject(parent), m_terrain(terrain), m_log(log), m_errors(errors), m_window(window),
-      m_feed(feed), m_action(new QAction(ReplayText, this))
+      m_feed(feed), m_action(new QAction(ReplayText, this)), m_loader(new TSessionLoader(this))
 {
     m_action->setObjectName(QStringLiteral("actSessionReplay"));
     connect(m_action, &QAction::triggered, this,
             [this] { m_errors.run([this] { chooseFile(); }); });
     connect(&m_terrain, &TTerrainPanel::resized, this, [this] { placeBar(); });
+    connect(m_loader, &TSessionLoader::loaded, this,
+            [this](const QString &path) { m_errors.run([&] { startPlaying(path); }); });
 }
 
 void TSessionReplay::setLinkClosed(bool closed)
 {
-    m_action->setEnabled(closed && !playing());
+    m_linkClosed = closed;
     if (!closed)
         stop();
+    updateAction();
+}
+
+void TSessionReplay::updateAction()
+{
+    m_action->setEnabled(m_linkClosed && !playing() && !m_loader->loading());
 }
 
 void TSessionReplay::chooseFile()
@@ -69,17 +76,26 @@ void TSessionReplay::chooseFile()
 
 void TSessionReplay::play(const QString &path)
 {
-    if (playing())
+    if (playing() || m_loader->loading())
         return;
-    const QByteArray text = readFileHead(path, MostSessionBytes);
-    TSession session = parseSession(text, path);
+    // Read away from the window, which goes on answering meanwhile.
+    m_loader->load(path);
+    updateAction();
+}
+
+void TSessionReplay::startPlaying(const QString &path)
+{
+    // The action comes back whether the file could be read or not.
+    const auto actionState = qScopeGuard([this] { updateAction(); });
+    TSession session = m_loader->take();
+    if (!m_linkClosed || playing())
+        return;
     m_player = new TSessionPlayer(std::move(session), m_log, this);
     m_player->setObjectName(QStringLiteral("SessionPlayer"));
     m_player->setReadingDue([this] { return playReading(); });
     showReadingWait(m_player->reader(), m_errors);
     connect(m_player, &TSessionPlayer::progressed, this, [this] { showProgress(); });
     connect(m_player, &TSessionPlayer::finished, this, [this] { guard::run([this] { ended(); }); });
-    m_action->setEnabled(false);
     buildBar();
     m_player->setProperty("path", path);
     m_player->start();
@@ -169,6 +185,10 @@ void TSessionReplay::showProgress()
 
 void TSessionReplay::stop()
 {
+    if (m_loader->loading()) {
+        m_loader->cancel();
+        updateAction();
+    }
     if (m_player)
         m_player->stop();
 }
@@ -183,8 +203,8 @@ void TSessionReplay::ended()
     QStringList messages;
     if (!session.problems.isEmpty()) {
         QString text = sessionProblemText(session.problems.first());
-        if (session.problems.size() > 1)
-            text += MoreProblemsText.arg(session.problems.size());
+        if (session.problemCount > 1)
+            text += MoreProblemsText.arg(session.problemCount);
         messages << text;
     }
     if (!session.ended)
@@ -193,7 +213,7 @@ void TSessionReplay::ended()
     player->deleteLater();
     m_bar->deleteLater();
     m_bar = nullptr;
-    m_action->setEnabled(true);
+    updateAction();
     if (!messages.isEmpty())
         m_errors.report(messages.join(QStringLiteral("\n")));
 }

@@ -10,6 +10,7 @@ class QToolButton;
 class QWidget;
 class TErrorHold;
 class TReadingFeed;
+class TSessionLoader;
 class TSessionPlayer;
 class TTerrainPanel;
 class TTrafficLog;
@@ -27,14 +28,16 @@ public:
 
     QAction *action() const { return m_action; }
     bool playing() const { return m_player != nullptr; }
-    // Enabled only while the lines are closed.
+    // Enabled only while the lines are closed and nothing is read or played.
     void setLinkClosed(bool closed);
-    // Ends a playback in progress.
+    // Ends a playback in progress, or drops the file being read for one.
     void stop();
 
 private:
     void chooseFile();
     void play(const QString &path);
+    void startPlaying(const QString &path);
+    void updateAction();
     bool playReading();
     void buildBar();
     void placeBar();
@@ -47,7 +50,9 @@ private:
     QWidget &m_window;
     TReadingFeed &m_feed;
     QAction *m_action;
+    TSessionLoader *m_loader;
     TSessionPlayer *m_player = nullptr;
+    bool m_linkClosed = true;
     QWidget *m_bar = nullptr;
     QComboBox *m_speed = nullptr;
     QToolButton *m_pause = nullptr;
