@@ -121,6 +121,13 @@ bool writeFile(const QString &path, const QByteArray &bytes)
            file.write(bytes) == bytes.size();
 }
 
+// How far apart two colours are, the largest of their channels' differences.
+int colourDistance(QColor left, QColor right)
+{
+    return std::max({std::abs(left.red() - right.red()), std::abs(left.green() - right.green()),
+                     std::abs(left.blue() - right.blue())});
+}
+
 } // namespace
 
 class TestSession : public QObject
@@ -155,6 +162,9 @@ private Q_SLOTS:
     void replayMatchesALiveCommandDuringAReading_data();
     void replayMatchesALiveCommandDuringAReading();
     void speedAppliesToTheGapInProgress();
+    void barShowsTheRecordedSettings_data();
+    void barShowsTheRecordedSettings();
+    void barIsReadable();
     void replayBoxes_data();
     void replayBoxes();
     void bigFileKeepsTheWindowAnswering();
@@ -841,6 +851,64 @@ void TestSession::speedAppliesToTheGapInProgress()
     QTRY_VERIFY(!sessionBar());
     QCOMPARE(fileBytes(replayed).count('\n'), 1 + 2);
     QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestSession::barShowsTheRecordedSettings_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("nominal") << Header
+                             << QStringLiteral("Enregistrée avec 3000 mm entre les balises, non "
+                                               "étalonnée, lecture toutes les 2000 ms");
+    QTest::newRow("calibrated")
+        << QByteArray("orvela-session 1\nstart 2026-12-16T18:40:00.123\ndistance-mm 2750\n"
+                      "calibration -41.25 -38 2.42 3040.5 -0.1 -3\nperiod-ms 50\n")
+        << QStringLiteral(
+               "Enregistrée avec 2750 mm entre les balises, étalonnée, lecture toutes les 50 ms");
+}
+
+void TestSession::barShowsTheRecordedSettings()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QString, shown);
+
+    QVERIFY(m_window->start());
+    const QString session = m_dir->filePath(QStringLiteral("reglages.session"));
+    QVERIFY(writeFile(session, header + TenMinutesAhead));
+    QVERIFY(startReplay(session));
+    QCOMPARE(m_window->child<QLabel>(QStringLiteral("SessionProgress"))->text(),
+             QStringLiteral("Session : lecture 0"));
+    QCOMPARE(m_window->child<QLabel>(QStringLiteral("SessionSettings"))->text(), shown);
+    QTest::mouseClick(m_window->child<QWidget>(QStringLiteral("SessionStop")), Qt::LeftButton);
+    QTRY_VERIFY(!sessionBar());
+}
+
+void TestSession::barIsReadable()
+{
+    QVERIFY(m_window->start());
+    const QString session = m_dir->filePath(QStringLiteral("lisible.session"));
+    QVERIFY(writeFile(session, Header + TenMinutesAhead));
+    QVERIFY(startReplay(session));
+    QWidget *bar = sessionBar();
+    auto *progress = m_window->child<QLabel>(QStringLiteral("SessionProgress"));
+    const QImage image = bar->grab().toImage();
+    QVERIFY(image.save(QStringLiteral("/tmp/orvela-session-bar.png")));
+
+    // The label's text stands out from the bar it is drawn on.
+    const QColor background = bar->palette().color(QPalette::Window);
+    QVERIFY(colourDistance(progress->palette().color(QPalette::WindowText), background) >= 128);
+    const qreal scale = image.devicePixelRatio();
+    const QRect label = QRect(progress->mapTo(bar, QPoint(0, 0)), progress->size());
+    int farthest = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y) {
+        for (int x = label.left(); x <= label.right(); ++x)
+            farthest = std::max(farthest,
+                                colourDistance(image.pixelColor(QPoint(x, y) * scale), background));
+    }
+    QVERIFY(farthest >= 128);
+    QTest::mouseClick(m_window->child<QWidget>(QStringLiteral("SessionStop")), Qt::LeftButton);
+    QTRY_VERIFY(!sessionBar());
 }
 
 void TestSession::replayBoxes_data()

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QScopeGuard>
 #include <QToolButton>
 
@@ -32,6 +33,12 @@ const QString PausedText = QStringLiteral("Session en pause : lecture %1");
 const QString MoreProblemsText = QStringLiteral("\n(%1 lignes illisibles en tout)");
 const QString CutShortText =
     QStringLiteral("La session %1 a été coupée avant sa fin : elle est rejouée jusque-là");
+const QString SettingsText =
+    QStringLiteral("Enregistrée avec %1 mm entre les balises, %2, lecture toutes les %3 ms");
+const QString CalibratedText = QStringLiteral("étalonnée");
+const QString UncalibratedText = QStringLiteral("non étalonnée");
+const QString SettingsTip = QStringLiteral(
+    "Réglages en vigueur à l'enregistrement ; la session est rejouée avec les réglages actuels");
 } // namespace
 
 TSessionReplay::TSessionReplay(TTerrainPanel &terrain, TTrafficLog &log, TErrorHold &errors,
@@ -120,11 +127,33 @@ void TSessionReplay::buildBar()
     m_bar = new QWidget(&m_terrain);
     m_bar->setObjectName(QStringLiteral("SessionBar"));
     TTerrainPanel::markAsControl(m_bar);
+    // The field's colours would draw the bar's text in black on black: the
+    // bar takes the window's, every role set so that none comes from the field.
+    QPalette colours = m_window.palette();
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = QPalette::ColorGroup(group);
+            const auto r = QPalette::ColorRole(role);
+            colours.setBrush(g, r, colours.brush(g, r));
+        }
+    }
+    m_bar->setPalette(colours);
     m_bar->setAutoFillBackground(true);
-    auto *layout = new QHBoxLayout(m_bar);
-    layout->setContentsMargins(4, 2, 4, 2);
+    auto *column = new QVBoxLayout(m_bar);
+    column->setContentsMargins(4, 2, 4, 2);
+    column->setSpacing(0);
+    auto *layout = new QHBoxLayout;
+    column->addLayout(layout);
     m_progress = new QLabel(m_bar);
     m_progress->setObjectName(QStringLiteral("SessionProgress"));
+    // What the header says, for the operator to compare with what applies now.
+    const TSessionSettings &recorded = m_player->session().settings;
+    auto *settings = new QLabel(SettingsText.arg(recorded.distanceMm)
+                                    .arg(recorded.calibration ? CalibratedText : UncalibratedText)
+                                    .arg(recorded.periodMs),
+                                m_bar);
+    settings->setObjectName(QStringLiteral("SessionSettings"));
+    settings->setToolTip(SettingsTip);
     m_speed = new QComboBox(m_bar);
     m_speed->setObjectName(QStringLiteral("SessionSpeed"));
     m_speed->addItems(
@@ -145,6 +174,10 @@ void TSessionReplay::buildBar()
     layout->addWidget(m_pause);
     layout->addWidget(step);
     layout->addWidget(stopButton);
+    // The settings on a line of their own under the controls, wrapped if the
+    // field is narrower still.
+    settings->setWordWrap(true);
+    column->addWidget(settings);
 
     connect(m_speed, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_player)
@@ -169,8 +202,11 @@ void TSessionReplay::placeBar()
 {
     if (!m_bar)
         return;
-    const int height = m_bar->sizeHint().height();
-    m_bar->setGeometry(0, m_terrain.height() - height, m_terrain.width(), height);
+    // A wrapped label makes the height depend on the width.
+    const int width = m_terrain.width();
+    const int height =
+        m_bar->hasHeightForWidth() ? m_bar->heightForWidth(width) : m_bar->sizeHint().height();
+    m_bar->setGeometry(0, m_terrain.height() - height, width, height);
 }
 
 void TSessionReplay::showProgress()
