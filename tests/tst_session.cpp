@@ -154,6 +154,7 @@ private Q_SLOTS:
     void recordingRefused_data();
     void recordingRefused();
     void recordingOnAFullDisk();
+    void closingEndsTheRecording();
 
     // Playing back.
     void replayLogsWhatTheRecordingLogged();
@@ -169,6 +170,7 @@ private Q_SLOTS:
     void replayBoxes();
     void bigFileKeepsTheWindowAnswering();
     void replayOffWhileTheLinesAreOpen();
+    void closingStopsAPausedReading();
 
 private:
     bool chooseRecordFile(const QString &path);
@@ -729,6 +731,21 @@ void TestSession::smallFileUnderATightAddressSpace()
     QCOMPARE(WEXITSTATUS(status), 0);
 }
 
+void TestSession::closingEndsTheRecording()
+{
+    QVERIFY(m_window->start());
+    const QString path = m_dir->filePath(QStringLiteral("essai.session"));
+    QVERIFY(chooseRecordFile(path));
+    QVERIFY(m_window->openLinkAndSweep());
+    QVERIFY(m_window->readOnce());
+
+    QVERIFY(m_window->form()->close());
+    const TSession session = parseSession(fileBytes(path), path);
+    QVERIFY(session.ended);
+    QVERIFY(session.problems.isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
 bool TestSession::finishRecording()
 {
     if (!m_window->chooseFromField("actSessionRecord") ||
@@ -1012,6 +1029,30 @@ void TestSession::replayOffWhileTheLinesAreOpen()
     QVERIFY(!m_window->form()->LinkActive());
     QVERIFY(replay->isEnabled());
     QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestSession::closingStopsAPausedReading()
+{
+    QVERIFY(m_window->start());
+    const QString session = m_dir->filePath(QStringLiteral("fermee.session"));
+    QVERIFY(writeFile(session, Header + TenMinutesAhead));
+    QVERIFY(startReplay(session));
+    // Closed while the played reading waits, paused: the reading must end, or
+    // the event loop never gets back to quit. Stopped by hand here if not, so
+    // that the test goes on to say so.
+    bool endedByClosing = false;
+    TMainForm *form = m_window->form();
+    pauseInNextReading([this, form, &endedByClosing] {
+        form->close();
+        auto *player = form->findChild<TSessionPlayer *>(QStringLiteral("SessionPlayer"));
+        endedByClosing = !player || player->isFinished();
+        if (!endedByClosing)
+            QTest::mouseClick(m_window->child<QWidget>(QStringLiteral("SessionStop")),
+                              Qt::LeftButton);
+    });
+    QTRY_VERIFY(!sessionBar());
+    QVERIFY(endedByClosing);
+    QVERIFY(!form->isVisible());
 }
 
 QTEST_MAIN(TestSession)

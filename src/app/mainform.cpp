@@ -9,6 +9,8 @@
 #include "app/lines/consolemenu.h"
 #include "app/lines/devicemenus.h"
 #include "app/placement/RzFormState.h"
+#include "app/sessions/sessionrecorditem.h"
+#include "app/sessions/sessionreplay.h"
 #include "base/guard.h"
 #include "field/TPaintBox.h"
 #include "field/TTerrainPanel.h"
@@ -192,5 +194,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
             guard::showErrorDialog(this, e.message());
         }
     });
+    // A paused played reading never ends by itself and would keep the
+    // process alive; a recording left open would read as cut short.
+    guard::run([this] { SessionReplay->stop(); });
+    guard::run([this] { SessionRecordItem->stop(); });
     event->accept();
 }

@@ -33,12 +33,19 @@ TSessionRecordItem::TSessionRecordItem(TSessionRecorder &recorder,
     });
 }
 
+void TSessionRecordItem::stop()
+{
+    if (!m_recorder.recording())
+        return;
+    // The item reads "start" again whatever the close says.
+    m_action->setText(StartText);
+    m_recorder.stop();
+}
+
 void TSessionRecordItem::toggle()
 {
     if (m_recorder.recording()) {
-        // The item reads "start" again whatever the close says.
-        m_action->setText(StartText);
-        m_recorder.stop();
+        stop();
         return;
     }
     askFileToWrite(&m_window, m_errors, QStringLiteral("SessionRecordDialog"), DialogCaption,

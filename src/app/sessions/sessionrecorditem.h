@@ -24,6 +24,9 @@ public:
                        TErrorHold &errors, QWidget &window, QObject *parent = nullptr);
 
     QAction *action() const { return m_action; }
+    // Ends a recording in progress with its "end" line, as the window closes;
+    // a failure raises, the file closed either way.
+    void stop();
 
 private:
     void toggle();
