@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "session/sessionloader.h"
 
+#include "base/guard.h"
+
 #include <QThread>
 
 TSessionLoader::TSessionLoader(QObject *parent) : QObject(parent)
@@ -32,13 +34,15 @@ void TSessionLoader::load(const QString &path)
     thread->setParent(this);
     // Queued to this thread: the thread has finished writing the result.
     connect(thread, &QThread::finished, this, [this, thread, load] {
-        thread->deleteLater();
-        if (thread != m_thread)
-            return;
-        m_thread = nullptr;
-        m_load.reset();
-        m_done = load;
-        Q_EMIT loaded(load->path);
+        guard::run([&] {
+            thread->deleteLater();
+            if (thread != m_thread)
+                return;
+            m_thread = nullptr;
+            m_load.reset();
+            m_done = load;
+            Q_EMIT loaded(load->path);
+        });
     });
     thread->start();
 }

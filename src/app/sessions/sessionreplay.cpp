@@ -180,8 +180,10 @@ void TSessionReplay::buildBar()
     column->addWidget(settings);
 
     connect(m_speed, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (m_player)
-            m_player->setSpeed(TSessionPlayer::Speed(index));
+        guard::run([&] {
+            if (m_player)
+                m_player->setSpeed(TSessionPlayer::Speed(index));
+        });
     });
     connect(m_pause, &QToolButton::toggled, this, [this](bool paused) {
         if (m_player)
