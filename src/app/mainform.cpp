@@ -196,7 +196,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     });
     // A paused played reading never ends by itself and would keep the
     // process alive; a recording left open would read as cut short.
-    guard::run([this] { SessionReplay->stop(); });
-    guard::run([this] { SessionRecordItem->stop(); });
+    guard::run([this] { m_sessionReplay->stop(); });
+    guard::run([this] { m_sessionRecordItem->stop(); });
     event->accept();
 }
