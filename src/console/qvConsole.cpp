@@ -26,7 +26,9 @@ const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 constexpr int LineBlockState = 1;
 constexpr int NoState = -1;
 
-// Suspends redrawing for a scope and restores it on every way out.
+// Suspends redrawing for a scope and restores it on every way out. Given the
+// view of the text, not the whole control: taking updates back draws the
+// widget again whole, and the frame and scroll bars have not changed.
 class TRedrawSuspension
 {
 public:
@@ -164,7 +166,7 @@ void TqvConsole::setPlainText(const QString &text)
         keepNewestLines(0);
         return;
     }
-    const TRedrawSuspension suspension(this);
+    const TRedrawSuspension suspension(viewport());
     QPlainTextEdit::setPlainText(text);
     for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
         block.setUserState(LineBlockState);
@@ -197,9 +199,15 @@ void TqvConsole::flushPending()
     // does when it appends.
     const bool followsEnd = isVisible() && bar->value() == bar->maximum();
     {
-        const TRedrawSuspension suspension(this);
+        const TRedrawSuspension suspension(viewport());
+        // One edit: the document tells its layout once, so a full view that
+        // gains as many lines as it loses keeps its scroll bar as it was,
+        // and the bar is not drawn again.
+        QTextCursor batch(document());
+        batch.beginEditBlock();
         appendToDocument(newLines);
         keepNewestLines(m_maxLines);
+        batch.endEditBlock();
     }
     if (followsEnd)
         bar->setValue(bar->maximum());
@@ -236,7 +244,7 @@ void TqvConsole::keepNewestLines(int keep)
     const int count = documentLineCount();
     if (count <= keep)
         return;
-    const TRedrawSuspension suspension(this);
+    const TRedrawSuspension suspension(viewport());
     QTextDocument *doc = document();
     QTextCursor cursor(doc);
     if (keep == 0) {
