@@ -2,6 +2,7 @@
 #include "app/readingwait.h"
 
 #include "app/errorhold.h"
+#include "base/guard.h"
 #include "link/TPositionReader.h"
 
 #include <QCursor>
@@ -10,11 +11,15 @@
 void showReadingWait(TPositionReader &reader, TErrorHold &errors)
 {
     QObject::connect(&reader, &TPositionReader::readingStarted, &errors, [&errors] {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        errors.setHolding(true);
+        guard::run([&errors] {
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            errors.setHolding(true);
+        });
     });
     QObject::connect(&reader, &TPositionReader::readingEnded, &errors, [&errors] {
-        QGuiApplication::restoreOverrideCursor();
-        errors.setHolding(false);
+        guard::run([&errors] {
+            QGuiApplication::restoreOverrideCursor();
+            errors.setHolding(false);
+        });
     });
 }
