@@ -6,6 +6,7 @@
 
 #include "app/fieldmenu/fieldextras.h"
 #include "base/saturate.h"
+#include "console/qvConsole.h"
 #include "field/TPaintBox.h"
 #include "field/TShape.h"
 #include "link/TPositionReader.h"
@@ -60,6 +61,8 @@ void TMainForm::ShowPosition(std::optional<quint8> angleA, std::optional<quint8>
 
 void TMainForm::ShowPosition(const TReading &reading)
 {
+    // The reading's lines and its place on the field are drawn in one frame.
+    qvConsole->flush();
     m_feed->publish(reading);
 }
 

@@ -24,6 +24,7 @@ const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 // Marks a block that holds a line. An empty document still has one block, so
 // the mark tells "one empty line" from "no line at all".
 constexpr int LineBlockState = 1;
+constexpr int FlushDelayMs = 16;
 constexpr int NoState = -1;
 
 // Suspends redrawing for a scope and restores it on every way out. Given the
@@ -48,8 +49,14 @@ private:
 
 } // namespace
 
-TqvConsole::TqvConsole(QWidget *owner) : QPlainTextEdit(owner)
+TqvConsole::TqvConsole(QWidget *owner) : QPlainTextEdit(owner), m_flushTimer(new QTimer(this))
 {
+    // About one frame: the lines of a burst, such as one reading's, reach
+    // the view together and are drawn once.
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(FlushDelayMs);
+    connect(m_flushTimer, &QTimer::timeout, this,
+            [this] { guard::run([this] { flushPending(); }); });
     QFont consoleFont = font();
     consoleFont.setFamilies({ConsoleFontFamily});
     consoleFont.setStyleHint(QFont::Monospace);
@@ -181,16 +188,13 @@ void TqvConsole::queueLine(const QString &line)
     // Lines that a full batch pushes out never reach the document.
     if (m_pending.size() > m_maxLines)
         m_pending.removeFirst();
-    if (!m_flushQueued) {
-        m_flushQueued = true;
-        QMetaObject::invokeMethod(
-            this, [this] { guard::run([this] { flushPending(); }); }, Qt::QueuedConnection);
-    }
+    if (!m_flushTimer->isActive())
+        m_flushTimer->start();
 }
 
 void TqvConsole::flushPending()
 {
-    m_flushQueued = false;
+    m_flushTimer->stop();
     if (m_pending.isEmpty())
         return;
     const QStringList newLines = std::exchange(m_pending, {});

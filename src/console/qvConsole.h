@@ -5,6 +5,7 @@
 #include "console/qvPrefixType.h"
 
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QVariant>
 
 // A read-only log pane: one line per event, trimmed to MaxLines by dropping
@@ -35,6 +36,9 @@ public:
 
     // The lines in view, oldest first.
     QStringList lines() const;
+    // Brings the lines queued so far into the view now, to be drawn with
+    // whatever else changes in this pass of the event loop.
+    void flush() { flushPending(); }
     // Empties the view; the recording file, if any, keeps every line.
     void Clear();
     // The file that recording writes into, once a switch-on has opened it;
@@ -52,9 +56,10 @@ public slots:
     void setPlainText(const QString &text);
 
 private:
-    // Lines reach the document in batches: AddLine queues them and one pass
-    // from the event loop, or the next reader, moves them all at once. Each
-    // line put into the document alone costs a layout and a scroll-bar pass.
+    // Lines reach the document in batches: AddLine queues them, and a frame
+    // later, or at flush() or the next reader, they all move at once. Each
+    // line put into the document alone costs a layout, a scroll-bar pass
+    // and a drawing of the view.
     void queueLine(const QString &line);
     void flushPending();
     int documentLineCount() const;
@@ -68,7 +73,7 @@ private:
     bool m_recording = false;
     // The newest lines not yet in the document, at most MaxLines of them.
     QStringList m_pending;
-    bool m_flushQueued = false;
+    QTimer *m_flushTimer;
     // Opened by the first switch-on and kept to the end: later switch-ons
     // resume it whatever RecordToFile says by then.
     TFileWriter m_file;
