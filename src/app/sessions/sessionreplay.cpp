@@ -186,14 +186,18 @@ void TSessionReplay::buildBar()
         });
     });
     connect(m_pause, &QToolButton::toggled, this, [this](bool paused) {
-        if (m_player)
-            m_player->setPaused(paused);
+        guard::run([&] {
+            if (m_player)
+                m_player->setPaused(paused);
+        });
     });
     connect(step, &QToolButton::clicked, this, [this] {
-        if (m_player)
-            m_player->step();
+        guard::run([this] {
+            if (m_player)
+                m_player->step();
+        });
     });
-    connect(stopButton, &QToolButton::clicked, this, [this] { stop(); });
+    connect(stopButton, &QToolButton::clicked, this, [this] { guard::run([this] { stop(); }); });
     placeBar();
     showProgress();
     m_bar->show();
