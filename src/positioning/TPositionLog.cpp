@@ -110,7 +110,8 @@ void TPositionLog::close()
 
 void TPositionLog::append(const QDateTime &time, std::optional<quint8> angleA,
                           std::optional<quint8> angleB, std::optional<QPoint> placed,
-                          std::optional<QPointF> millimetres, const TReplyTimes &replyTimes)
+                          std::optional<QPointF> millimetres, const TReplyTimes &replyTimes,
+                          const std::optional<TFilteredColumns> &filtered)
 {
     if (!m_file.isOpen())
         return;
@@ -119,7 +120,7 @@ void TPositionLog::append(const QDateTime &time, std::optional<quint8> angleA,
         bytes = positionLogHeader();
     else if (m_lineEndDue)
         bytes = "\n";
-    bytes += positionLogLine(time, angleA, angleB, placed, millimetres, replyTimes);
+    bytes += positionLogLine(time, angleA, angleB, placed, millimetres, replyTimes, filtered);
     // One write for the header or line end and the line: a failure leaves
     // neither alone.
     reportingAs(WriteFailure, m_file.path(), [&] { m_file.write(bytes); });
@@ -130,12 +131,14 @@ void TPositionLog::append(const QDateTime &time, std::optional<quint8> angleA,
 QByteArray positionLogHeader()
 {
     return QByteArrayLiteral(
-        "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm,t_a_ms,t_b_ms\n");
+        "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm,t_a_ms,t_b_ms,"
+        "xf_mm,yf_mm,vx_mm_s,vy_mm_s,rejected\n");
 }
 
 QByteArray positionLogLine(const QDateTime &time, std::optional<quint8> angleA,
                            std::optional<quint8> angleB, std::optional<QPoint> placed,
-                           std::optional<QPointF> millimetres, const TReplyTimes &replyTimes)
+                           std::optional<QPointF> millimetres, const TReplyTimes &replyTimes,
+                           const std::optional<TFilteredColumns> &filtered)
 {
     const QChar point(QLatin1Char('.'));
     const auto byteText = [](std::optional<quint8> angle) {
@@ -156,6 +159,11 @@ QByteArray positionLogLine(const QDateTime &time, std::optional<quint8> angleA,
         millimetres ? tenthsText(millimetres->y()) : QString(),
         replyTimes.msA ? tenthsText(*replyTimes.msA) : QString(),
         replyTimes.msB ? tenthsText(*replyTimes.msB) : QString(),
+        filtered ? tenthsText(filtered->positionMm.x()) : QString(),
+        filtered ? tenthsText(filtered->positionMm.y()) : QString(),
+        filtered ? tenthsText(filtered->velocityMmS.x()) : QString(),
+        filtered ? tenthsText(filtered->velocityMmS.y()) : QString(),
+        filtered ? QString::number(filtered->rejected) : QString(),
     };
     return fields.join(QLatin1Char(',')).toUtf8() + '\n';
 }

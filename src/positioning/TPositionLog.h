@@ -14,6 +14,15 @@
 
 class QDateTime;
 
+// What the tracker says of the reading, at the end of its line: the filtered
+// position and velocity, and the angles it has rejected so far.
+struct TFilteredColumns
+{
+    QPointF positionMm;
+    QPointF velocityMmS;
+    int rejected = 0;
+};
+
 // The position log: a CSV file in UTF-8, one line per display step, appended
 // to a file kept open. Each line goes to the system in one write before
 // append() returns, so a crash loses nothing already logged. A file that is
@@ -43,7 +52,8 @@ public:
     // each beacon took to answer.
     void append(const QDateTime &time, std::optional<quint8> angleA, std::optional<quint8> angleB,
                 std::optional<QPoint> placed, std::optional<QPointF> millimetres,
-                const TReplyTimes &replyTimes = {});
+                const TReplyTimes &replyTimes = {},
+                const std::optional<TFilteredColumns> &filtered = std::nullopt);
 
 private:
     // Closes a file opened but not taken, before anything was written to it.
@@ -55,14 +65,17 @@ private:
     bool m_lineEndDue = false;
 };
 
-// "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm,t_a_ms,t_b_ms\n"
+// "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm,t_a_ms,t_b_ms,
+// xf_mm,yf_mm,vx_mm_s,vy_mm_s,rejected\n"
 QByteArray positionLogHeader();
 
 // One line: local time in ISO 8601 with milliseconds, both angle bytes, both
 // angles in degrees with a decimal point, Rx and Ry, the position in
 // millimetres with one decimal, then each beacon's reply time in
-// milliseconds with one decimal; a field is left empty when its value is
-// missing.
+// milliseconds with one decimal, then the filtered position and velocity
+// with one decimal and the count of rejected angles when the tracker runs; a
+// field is left empty when its value is missing.
 QByteArray positionLogLine(const QDateTime &time, std::optional<quint8> angleA,
                            std::optional<quint8> angleB, std::optional<QPoint> placed,
-                           std::optional<QPointF> millimetres, const TReplyTimes &replyTimes = {});
+                           std::optional<QPointF> millimetres, const TReplyTimes &replyTimes = {},
+                           const std::optional<TFilteredColumns> &filtered = std::nullopt);

@@ -50,4 +50,19 @@ inline constexpr QLatin1StringView KeyBeaconBY("BeaconBY");
 inline constexpr QLatin1StringView KeyBeaconBOffset("BeaconBOffset");
 inline constexpr QLatin1StringView KeyResidual("Residual");
 
+// The tracker of a moving target: whether it runs, its agility (the process
+// noise as an acceleration, in m/s² as decimal text with a dot) and each
+// beacon's lag in milliseconds (decimal text with a dot).
+inline constexpr QLatin1StringView SectionTracking("Suivi");
+inline constexpr QLatin1StringView KeyTrackingOn("On");
+inline constexpr QLatin1StringView KeyAgility("Agility");
+inline constexpr QLatin1StringView KeyLagAMs("LagAMs");
+inline constexpr QLatin1StringView KeyLagBMs("LagBMs");
+
+// The live stream of positions: whether it runs, and where it goes.
+inline constexpr QLatin1StringView SectionStream("Diffusion");
+inline constexpr QLatin1StringView KeyStreamOn("On");
+inline constexpr QLatin1StringView KeyStreamHost("Host");
+inline constexpr QLatin1StringView KeyStreamPort("Port");
+
 } // namespace settingsnames

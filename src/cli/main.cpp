@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+#include "cli/exitcodes.h"
+
+int main()
+{
+    return cliexit::BadArguments;
+}

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "tracking/trackedreading.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class QUdpSocket;
+
+// The live stream: one UDP datagram per reading to a host and port (a
+// broadcast or multicast address too), each one JSON object of
+// streamObject(). A send that fails never stops a reading: the stream keeps
+// going and says why once, until a send succeeds again.
+class TPositionStream : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 DefaultPort = 9870;
+
+    explicit TPositionStream(QObject *parent = nullptr);
+    ~TPositionStream() override;
+
+    // Where the datagrams go; the host is a numeric address (IPv4 or IPv6)
+    // or a name looked up once, here. Raises EAppError with a French text
+    // for a host that cannot be used.
+    void setDestination(const QString &host, quint16 port);
+    QString host() const { return m_host; }
+    quint16 port() const { return m_port; }
+
+    // Sends the reading's datagram; `nowMs` is the wall clock at the
+    // reading's end, in milliseconds since the epoch.
+    void send(const TTrackedReading &reading, qint64 nowMs);
+    quint64 sentCount() const { return m_seq; }
+
+Q_SIGNALS:
+    // A send failed, with the reason in French; once until one succeeds.
+    void sendFailed(const QString &reason);
+
+private:
+    QUdpSocket *m_socket;
+    QString m_host;
+    QHostAddress m_address;
+    quint16 m_port = DefaultPort;
+    quint64 m_seq = 0;
+    bool m_failing = false;
+};
