@@ -75,7 +75,8 @@ const QString StartLogText = QStringLiteral("Enregistrer les positions…");
 const QString RecordSessionText = QStringLiteral("Enregistrer la session…");
 const QString ReplaySessionText = QStringLiteral("Rejouer une session…");
 const QString Header =
-    QStringLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm,t_a_ms,t_b_ms");
+    QStringLiteral("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm,t_a_ms,t_b_ms,"
+                   "xf_mm,yf_mm,vx_mm_s,vy_mm_s,rejected");
 const QString BaselineText = QStringLiteral("Distance entre les balises…");
 const QString PrecisionText = QStringLiteral("Mesurer la précision");
 const QString OtherFormat =
@@ -146,6 +147,8 @@ private Q_SLOTS:
     void olderDotsFainter();
     void logLine_data();
     void logLine();
+    void logLineFiltered_data();
+    void logLineFiltered();
     void logFileAppends_data();
     void logFileAppends();
     void logFileRefused_data();
@@ -406,38 +409,38 @@ void TestField::logLine_data()
     QTest::newRow("placed")
         << time << byte(100) << byte(100) << Placed(QPoint(200, 201))
         << Millimetres(QPointF(1500, 1499.9999999999998)) << Ms() << Ms()
-        << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0,,";
+        << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0,,,,,,,";
     QTest::newRow("tenths, no thousands separator")
         << time << byte(200) << byte(199) << Placed(QPoint(0, 51000))
         << Millimetres(QPointF(2.3e-11, 381964.0094066126)) << Ms() << Ms()
-        << "2024-03-05T07:08:09.012,200,199,90.00,89.55,0,51000,0.0,381964.0,,";
+        << "2024-03-05T07:08:09.012,200,199,90.00,89.55,0,51000,0.0,381964.0,,,,,,,";
     QTest::newRow("A missing") << time << none() << byte(67) << Placed() << Millimetres() << Ms()
-                               << Ms(20.3) << "2024-03-05T07:08:09.012,,67,,30.15,,,,,,20.3";
+                               << Ms(20.3) << "2024-03-05T07:08:09.012,,67,,30.15,,,,,,20.3,,,,,";
     QTest::newRow("B missing") << time << byte(133) << none() << Placed() << Millimetres()
                                << Ms(20.3) << Ms()
-                               << "2024-03-05T07:08:09.012,133,,59.85,,,,,,20.3,";
+                               << "2024-03-05T07:08:09.012,133,,59.85,,,,,,20.3,,,,,,";
     QTest::newRow("both missing") << time << none() << none() << Placed() << Millimetres() << Ms()
-                                  << Ms() << "2024-03-05T07:08:09.012,,,,,,,,,,";
+                                  << Ms() << "2024-03-05T07:08:09.012,,,,,,,,,,,,,,,";
     QTest::newRow("placed, bearings parallel")
         << time << byte(150) << byte(250) << Placed(QPoint(std::numeric_limits<int>::min(), 0))
         << Millimetres() << Ms() << Ms()
-        << "2024-03-05T07:08:09.012,150,250,67.50,112.50,-2147483648,0,,,,";
+        << "2024-03-05T07:08:09.012,150,250,67.50,112.50,-2147483648,0,,,,,,,,,";
     QTest::newRow("negative, whole second")
         << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58)) << byte(210) << byte(220)
         << Placed(QPoint(-34, -1266)) << Millimetres(QPointF(-0.04, -12653.628379698848)) << Ms()
-        << Ms() << "2024-12-31T23:59:58.000,210,220,94.50,99.00,-34,-1266,0.0,-12653.6,,";
+        << Ms() << "2024-12-31T23:59:58.000,210,220,94.50,99.00,-34,-1266,0.0,-12653.6,,,,,,,";
     // Reply times: one decimal and a dot, whole milliseconds too.
     QTest::newRow("reply times")
         << time << byte(100) << byte(100) << Placed(QPoint(200, 201))
         << Millimetres(QPointF(1500, 1500)) << Ms(20.0) << Ms(1234.5)
-        << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0,20.0,1234.5";
+        << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0,20.0,1234.5,,,,,";
     QTest::newRow("reply times rounded to a tenth")
         << time << byte(100) << byte(100) << Placed(QPoint(200, 201))
         << Millimetres(QPointF(1500, 1500)) << Ms(19.96) << Ms(0.04)
-        << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0,20.0,0.0";
+        << "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0,20.0,0.0,,,,,";
     QTest::newRow("no angle, end marker timed")
         << time << none() << none() << Placed() << Millimetres() << Ms(3.1) << Ms(2000.0)
-        << "2024-03-05T07:08:09.012,,,,,,,,,3.1,2000.0";
+        << "2024-03-05T07:08:09.012,,,,,,,,,3.1,2000.0,,,,,";
 }
 
 void TestField::logLine()
@@ -451,6 +454,34 @@ void TestField::logLine()
     QFETCH(Ms, msB);
     QFETCH(QString, line);
     QCOMPARE(positionLogLine(time, a, b, placed, mm, {msA, msB}), line.toUtf8() + '\n');
+}
+
+void TestField::logLineFiltered_data()
+{
+    QTest::addColumn<QPointF>("position");
+    QTest::addColumn<QPointF>("velocity");
+    QTest::addColumn<int>("rejected");
+    QTest::addColumn<QString>("end");
+
+    QTest::newRow("moving") << QPointF(1500.04, 999.96) << QPointF(-820.55, 0.01) << 3
+                            << ",1500.0,1000.0,-820.6,0.0,3";
+    QTest::newRow("no negative zero")
+        << QPointF(-0.04, 12.34) << QPointF(-0.01, 0) << 0 << ",0.0,12.3,0.0,0.0,0";
+}
+
+void TestField::logLineFiltered()
+{
+    QFETCH(QPointF, position);
+    QFETCH(QPointF, velocity);
+    QFETCH(int, rejected);
+    QFETCH(QString, end);
+    // The filtered columns close the line, after the reply times.
+    const QDateTime time(QDate(2024, 3, 5), QTime(7, 8, 9, 12));
+    const QByteArray line =
+        positionLogLine(time, quint8(100), quint8(100), QPoint(200, 201), QPointF(1500, 1500),
+                        {20.0, 25.0}, TFilteredColumns{position, velocity, rejected});
+    QCOMPARE(line, "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0,20.0,25.0" +
+                       end.toUtf8() + '\n');
 }
 
 void TestField::logFileAppends_data()
@@ -487,10 +518,11 @@ void TestField::logFileAppends()
     QVERIFY(log.isOpen());
     QCOMPARE(log.path(), path);
     // Each line is in the file while the log is still open.
-    expected += "2024-03-05T07:08:10.500,100,100,45.00,45.00,200,201,1500.0,1500.0,20.1,25.0\n";
+    expected +=
+        "2024-03-05T07:08:10.500,100,100,45.00,45.00,200,201,1500.0,1500.0,20.1,25.0,,,,,\n";
     log.append(time, byte(100), byte(100), QPoint(200, 201), QPointF(1500, 1500), {20.1, 25.0});
     QCOMPARE(fileBytes(path), expected);
-    expected += "2024-03-05T07:08:10.500,,100,,45.00,,,,,,\n";
+    expected += "2024-03-05T07:08:10.500,,100,,45.00,,,,,,,,,,,\n";
     log.append(time, none(), byte(100), std::nullopt, std::nullopt);
     QCOMPARE(fileBytes(path), expected);
 
@@ -561,6 +593,10 @@ void TestField::logFileOfAnotherFormat_data()
     QTest::addColumn<QByteArray>("before");
 
     const QByteArray header = Header.toUtf8();
+    QTest::newRow("without the filtered columns") << QByteArray(
+        "time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm,t_a_ms,t_b_ms\n"
+        "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0,20.1,"
+        "25.0\n");
     QTest::newRow("without the reply time columns")
         << QByteArray("time,byte_a,byte_b,angle_a_deg,angle_b_deg,x_px,y_px,x_mm,y_mm\n"
                       "2024-03-05T07:08:09.012,100,100,45.00,45.00,200,201,1500.0,1500.0\n");
@@ -902,7 +938,7 @@ void TestField::positionLogOfReadings()
     // decimal; otherwise it is empty.
     const QList<std::pair<bool, bool>> replied = {{true, true}, {false, true}, {true, true}};
     const QRegularExpression stamp(QStringLiteral(
-        "^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3})(,.*),([^,]*),([^,]*)$"));
+        "^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3})(,.*),([^,]*),([^,]*),,,,,$"));
     const QRegularExpression tenths(QStringLiteral("^\\d+\\.\\d$"));
     QDateTime previous = start;
     for (int i = 0; i < values.size(); ++i) {
