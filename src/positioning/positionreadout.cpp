@@ -34,3 +34,18 @@ QString millimetresReadout(QPointF mm)
     const auto whole = [](double value) { return QString::number(std::llround(value)); };
     return QStringLiteral("x = %1 mm, y = %2 mm").arg(whole(mm.x()), whole(mm.y()));
 }
+
+QString motionReadout(double speedMmS, std::optional<double> headingDeg)
+{
+    // French decimals whatever the user's locale; never "-0,00".
+    const double hundredths = std::round(speedMmS / 10.0);
+    QString text = QStringLiteral("v = %1 m/s")
+                       .arg(QString::number(hundredths == 0.0 ? 0.0 : hundredths / 100.0, 'f', 2)
+                                .replace(QLatin1Char('.'), QLatin1Char(',')));
+    if (headingDeg) {
+        // 359,6° reads as 0°, not 360°.
+        const long long degrees = std::llround(*headingDeg) % 360;
+        text += QStringLiteral(", cap %1°").arg(degrees < 0 ? degrees + 360 : degrees);
+    }
+    return text;
+}

@@ -10,3 +10,11 @@ TTrackStatus TTrackedReading::status() const
     const bool positioned = tracking ? step.estimate.has_value() : placed.mm.has_value();
     return positioned && placed.reading.complete() ? TTrackStatus::Ok : TTrackStatus::Timeout;
 }
+
+std::optional<TFilteredColumns> filteredColumns(const TTrackedReading &reading)
+{
+    if (!reading.tracking || !reading.step.estimate)
+        return std::nullopt;
+    const TTrackEstimate &estimate = *reading.step.estimate;
+    return TFilteredColumns{estimate.positionMm, estimate.velocityMmS, reading.rejectedTotal};
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "positioning/TPositionLog.h"
 #include "positioning/readingfeed.h"
 #include "tracking/tracker.h"
 
@@ -25,3 +26,7 @@ struct TTrackedReading
 
     TTrackStatus status() const;
 };
+
+// The position log's filtered columns of the reading: nothing unless the
+// tracker ran and has an estimate.
+std::optional<TFilteredColumns> filteredColumns(const TTrackedReading &reading);

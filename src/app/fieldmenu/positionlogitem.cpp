@@ -6,6 +6,7 @@
 #include "app/outsidetext.h"
 #include "positioning/TPositionLog.h"
 #include "positioning/readingfeed.h"
+#include "tracking/trackingstage.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -18,7 +19,7 @@ const QString LogDialogCaption = QStringLiteral("Enregistrer les positions");
 const QString LogDialogFilter = QStringLiteral("Fichiers CSV (*.csv);;Tous les fichiers (*)");
 } // namespace
 
-TPositionLogItem::TPositionLogItem(TErrorHold &errors, QWidget &window, TReadingFeed &feed,
+TPositionLogItem::TPositionLogItem(TErrorHold &errors, QWidget &window, TTrackingStage &stage,
                                    QObject *parent)
     : QObject(parent), m_errors(errors), m_window(window), m_log(new TPositionLog(this)),
       m_action(new QAction(StartLogText, this))
@@ -26,18 +27,19 @@ TPositionLogItem::TPositionLogItem(TErrorHold &errors, QWidget &window, TReading
     m_log->setObjectName(QStringLiteral("PositionLog"));
     m_action->setObjectName(QStringLiteral("actPositionLog"));
     connect(m_action, &QAction::triggered, this, [this] { m_errors.run([this] { toggle(); }); });
-    connect(&feed, &TReadingFeed::published, this,
-            [this](const TPlacedReading &placed) { m_errors.run([&] { append(placed); }); });
+    connect(&stage, &TTrackingStage::tracked, this,
+            [this](const TTrackedReading &reading) { m_errors.run([&] { append(reading); }); });
 }
 
-void TPositionLogItem::append(const TPlacedReading &placed)
+void TPositionLogItem::append(const TTrackedReading &tracked)
 {
+    const TPlacedReading &placed = tracked.placed;
     if (!placed.shown || !m_log->isOpen())
         return;
     const TReading &reading = placed.reading;
     try {
         m_log->append(QDateTime::currentDateTime(), reading.angleA, reading.angleB, placed.pixels,
-                      placed.mm, {reading.replyMsA, reading.replyMsB});
+                      placed.mm, {reading.replyMsA, reading.replyMsB}, filteredColumns(tracked));
     } catch (...) {
         // The write's failure is the one to report; a close that fails as
         // well has nothing to add.

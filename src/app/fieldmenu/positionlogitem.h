@@ -9,8 +9,8 @@ class QAction;
 class QWidget;
 class TErrorHold;
 class TPositionLog;
-class TReadingFeed;
-struct TPlacedReading;
+class TTrackingStage;
+struct TTrackedReading;
 
 // The position log as the field's menu offers it: one item that asks for a
 // file and starts the log, or names the file and stops it.
@@ -19,15 +19,16 @@ class TPositionLogItem : public QObject
     Q_OBJECT
 
 public:
-    // Each reading of `feed` that the display step took is one line.
-    TPositionLogItem(TErrorHold &errors, QWidget &window, TReadingFeed &feed,
+    // Each reading that the display step took is one line, with the
+    // tracker's columns while it runs.
+    TPositionLogItem(TErrorHold &errors, QWidget &window, TTrackingStage &stage,
                      QObject *parent = nullptr);
 
     QAction *action() const { return m_action; }
 
 private:
     // A failed write stops the log and raises.
-    void append(const TPlacedReading &placed);
+    void append(const TTrackedReading &tracked);
     void toggle();
     void stop();
 

@@ -3,8 +3,10 @@
 
 #include "base/guard.h"
 #include "positioning/readingfeed.h"
+#include "tracking/trackingstage.h"
 
 #include "app/errorhold.h"
+#include "app/fieldmenu/trackingview.h"
 #include "field/TShape.h"
 #include "field/TTerrainPanel.h"
 #include "field/TTrailOverlay.h"
@@ -19,7 +21,8 @@ const QString ClearTrailText = QStringLiteral("Effacer la trace");
 } // namespace
 
 TTrailView::TTrailView(TTerrainPanel &terrain, TShape &target, TRzRegIniFile &store,
-                       TErrorHold &errors, TReadingFeed &feed, QObject *parent)
+                       TErrorHold &errors, TReadingFeed &feed, TTrackingView &tracking,
+                       QObject *parent)
     : QObject(parent), m_store(store), m_errors(errors), m_overlay(new TTrailOverlay(&terrain)),
       m_show(new QAction(ShowTrailText, this)), m_clear(new QAction(ClearTrailText, this))
 {
@@ -32,14 +35,18 @@ TTrailView::TTrailView(TTerrainPanel &terrain, TShape &target, TRzRegIniFile &st
     m_show->setCheckable(true);
     connect(m_show, &QAction::triggered, this,
             [this](bool checked) { m_errors.run([&] { setShown(checked); }); });
-    connect(&feed, &TReadingFeed::published, this, [this, &feed](const TPlacedReading &placed) {
-        guard::run([&] {
-            if (!placed.pixels)
-                return;
-            m_overlay->setOrigin(feed.fieldGeometry().origin);
-            m_overlay->add(*placed.pixels);
-        });
-    });
+    connect(&tracking.stage(), &TTrackingStage::tracked, this,
+            [this, &feed, &tracking](const TTrackedReading &reading) {
+                guard::run([&] {
+                    const std::optional<QPoint> at = reading.tracking
+                                                         ? tracking.filteredPixels(reading)
+                                                         : reading.placed.pixels;
+                    if (!at || !reading.placed.shown)
+                        return;
+                    m_overlay->setOrigin(feed.fieldGeometry().origin);
+                    m_overlay->add(*at);
+                });
+            });
     m_clear->setObjectName(QStringLiteral("actClearTrail"));
     connect(m_clear, &QAction::triggered, this,
             [this] { m_errors.run([this] { m_overlay->clear(); }); });

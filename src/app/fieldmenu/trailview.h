@@ -10,6 +10,7 @@ class TShape;
 class TTerrainPanel;
 class TTrailOverlay;
 class TReadingFeed;
+class TTrackingView;
 
 // The trail of past positions on the field, shown or hidden from the field's
 // menu; the choice is kept in the settings.
@@ -18,9 +19,10 @@ class TTrailView : public QObject
     Q_OBJECT
 
 public:
-    // Each reading of `feed` that places the target adds its place.
+    // Each reading of `feed` that places the target adds its place: the
+    // tracker's while it runs.
     TTrailView(TTerrainPanel &terrain, TShape &target, TRzRegIniFile &store, TErrorHold &errors,
-               TReadingFeed &feed, QObject *parent = nullptr);
+               TReadingFeed &feed, TTrackingView &tracking, QObject *parent = nullptr);
 
     QAction *showAction() const { return m_show; }
     QAction *clearAction() const { return m_clear; }
