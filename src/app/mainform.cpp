@@ -16,6 +16,7 @@
 #include "field/TTerrainPanel.h"
 #include "link/devicechoice.h"
 #include "positioning/readingfeed.h"
+#include "tracking/trackingstage.h"
 #include "session/sessionrecorder.h"
 #include "settings/RzRegIniFile.h"
 #include "settings/settingsnames.h"
@@ -69,10 +70,12 @@ void TMainForm::buildExtras()
 {
     new TConsoleMenu(*qvConsole, *m_errors, this);
     m_deviceMenus = new TDeviceMenus(*edComA, *edComB, *m_deviceChoice, *m_link, *m_errors, this);
-    m_fieldExtras = new TFieldExtras(*pnlTerrain, *shTarget, *RzRegIniFile, *m_errors, *this, this);
+    m_fieldExtras = new TFieldExtras(
+        *pnlTerrain, *shTarget, *RzRegIniFile, *m_errors, *this,
+        [this](const QString &text) { setStatusText(text); }, this);
     m_feed = &m_fieldExtras->feed();
-    connect(m_feed, &TReadingFeed::published, this,
-            [this](const TPlacedReading &placed) { guard::run([&] { showTarget(placed); }); });
+    connect(&m_fieldExtras->trackingStage(), &TTrackingStage::tracked, this,
+            [this](const TTrackedReading &reading) { guard::run([&] { showTarget(reading); }); });
     m_readRate = new TReadRateView(*pnlTerrain, *m_feed, *TimerRead, this);
     m_readRate->setPeriodMs(TimerRead->interval());
     // One handler per resize of the field: the overlays have followed it

@@ -27,6 +27,7 @@ class TDeviceChoice;
 class TDeviceMenus;
 class TErrorHold;
 class TFieldExtras;
+struct TTrackedReading;
 class TGlyphCheckBox;
 class TPaintBox;
 class TPositionReader;
@@ -149,7 +150,9 @@ private:
     void storeLineNumbers();
     void lineLost(const QString &letter);
     // The display step as the target marker and its lines show it.
-    void showTarget(const TPlacedReading &placed);
+    // The marker at the target, the tracker's while it runs, and the
+    // bearing lines along the raw angles.
+    void showTarget(const TTrackedReading &reading);
 
     TCommandState commandState() const;
     void applicationIdle();

@@ -11,6 +11,8 @@
 #include "field/TShape.h"
 #include "link/TPositionReader.h"
 #include "positioning/readingfeed.h"
+#include "app/fieldmenu/trackingview.h"
+#include "tracking/trackingstage.h"
 
 #include <cstdlib>
 
@@ -66,24 +68,36 @@ void TMainForm::ShowPosition(const TReading &reading)
     m_feed->publish(reading);
 }
 
-void TMainForm::showTarget(const TPlacedReading &placed)
+void TMainForm::showTarget(const TTrackedReading &reading)
 {
+    const TPlacedReading &placed = reading.placed;
     if (!placed.shown)
         return;
     // The marker's old and new places and the lines' are painted once, with
     // the rest of the window, when the event loop next draws.
     PaintBox->clearLines();
-    if (!placed.pixels) {
+    const std::optional<QPoint> filtered = m_fieldExtras->tracking().filteredPixels(reading);
+    const std::optional<QPoint> at = reading.tracking ? filtered : placed.pixels;
+    if (!at) {
         shTarget->setVisible(false);
         return;
     }
-    shTarget->setLeft(
-        saturatedInt32(qint64(placed.pixels->x()) + FOriginX - shTarget->Width() / 2));
-    shTarget->setTop(
-        saturatedInt32(qint64(placed.pixels->y()) + FOriginY - shTarget->Height() / 2));
+    shTarget->setLeft(saturatedInt32(qint64(at->x()) + FOriginX - shTarget->Width() / 2));
+    shTarget->setTop(saturatedInt32(qint64(at->y()) + FOriginY - shTarget->Height() / 2));
     shTarget->setVisible(true);
-    DrawBearingLine(shBeaconA, shTarget);
-    DrawBearingLine(shBeaconB, shTarget);
+    if (!reading.tracking) {
+        DrawBearingLine(shBeaconA, shTarget);
+        DrawBearingLine(shBeaconB, shTarget);
+        return;
+    }
+    // The lines show what the beacons saw: they meet at the raw position,
+    // away from the filtered marker.
+    if (placed.pixels) {
+        const QPoint raw(saturatedInt32(qint64(placed.pixels->x()) + FOriginX),
+                         saturatedInt32(qint64(placed.pixels->y()) + FOriginY));
+        PaintBox->addLine(shBeaconA->centre(), raw);
+        PaintBox->addLine(shBeaconB->centre(), raw);
+    }
 }
 
 void TMainForm::DrawBearingLine(TShape *from, TShape *to)

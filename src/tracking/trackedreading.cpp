@@ -18,3 +18,11 @@ std::optional<TFilteredColumns> filteredColumns(const TTrackedReading &reading)
     const TTrackEstimate &estimate = *reading.step.estimate;
     return TFilteredColumns{estimate.positionMm, estimate.velocityMmS, reading.rejectedTotal};
 }
+
+QByteArray positionLogLine(const QDateTime &time, const TTrackedReading &reading)
+{
+    const TPlacedReading &placed = reading.placed;
+    const TReading &taken = placed.reading;
+    return positionLogLine(time, taken.angleA, taken.angleB, placed.pixels, placed.mm,
+                           {taken.replyMsA, taken.replyMsB}, filteredColumns(reading));
+}

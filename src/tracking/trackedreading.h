@@ -5,6 +5,12 @@
 #include "positioning/readingfeed.h"
 #include "tracking/tracker.h"
 
+#include <QByteArray>
+
+#include <optional>
+
+class QDateTime;
+
 // How a reading went for those downstream of the tracker (the stream, the
 // headless program's lines).
 enum class TTrackStatus {
@@ -27,6 +33,9 @@ struct TTrackedReading
     TTrackStatus status() const;
 };
 
-// The position log's filtered columns of the reading: nothing unless the
-// tracker ran and has an estimate.
+// The position log's filtered columns: the tracker's estimate after the
+// reading, when it ran and had one.
 std::optional<TFilteredColumns> filteredColumns(const TTrackedReading &reading);
+
+// The reading's line of the position log, written at `time`.
+QByteArray positionLogLine(const QDateTime &time, const TTrackedReading &reading);

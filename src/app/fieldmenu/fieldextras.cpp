@@ -6,6 +6,8 @@
 #include "app/fieldmenu/fieldimageitem.h"
 #include "app/fieldmenu/gridview.h"
 #include "app/fieldmenu/positionlogitem.h"
+#include "app/fieldmenu/streamitem.h"
+#include "app/fieldmenu/trackingview.h"
 #include "app/fieldmenu/trailview.h"
 #include "app/precision/precisionmapview.h"
 #include "app/precision/precisionview.h"
@@ -13,6 +15,7 @@
 #include "field/TShape.h"
 #include "field/TTerrainPanel.h"
 #include "positioning/positionreadout.h"
+#include "tracking/trackingstage.h"
 
 #include "base/guard.h"
 
@@ -20,13 +23,18 @@
 #include <QMenu>
 
 TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile &store,
-                           TErrorHold &errors, QWidget &window, QObject *parent)
+                           TErrorHold &errors, QWidget &window,
+                           std::function<void(const QString &)> showStatus, QObject *parent)
     : QObject(parent), m_target(target),
       m_baseline(new TBaselineChoice(store, errors, window, this)),
       m_calibration(new TTableCalibration(store, *m_baseline, errors, this)),
       m_feed(new TReadingFeed(*m_calibration, this)),
-      m_trail(new TTrailView(terrain, target, store, errors, *m_feed, this)),
-      m_log(new TPositionLogItem(errors, window, *m_feed, this)),
+      m_tracking(new TTrackingView(terrain, target, store, errors, window, *m_feed, *m_calibration,
+                                   this)),
+      m_trail(new TTrailView(terrain, target, store, errors, *m_feed, *m_tracking, this)),
+      m_log(new TPositionLogItem(errors, window, m_tracking->stage(), this)),
+      m_stream(new TStreamItem(store, errors, window, m_tracking->stage(), std::move(showStatus),
+                               this)),
       m_precision(new TPrecisionView(terrain, target, *m_baseline, *m_calibration, errors, window,
                                      *m_feed, this)),
       m_grid(new TGridView(terrain, store, errors, this)),
@@ -36,13 +44,16 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
                                   window, this)),
       m_menu(new QMenu(&window))
 {
-    connect(m_feed, &TReadingFeed::published, this,
-            [this](const TPlacedReading &placed) { guard::run([&] { follow(placed); }); });
+    connect(&m_tracking->stage(), &TTrackingStage::tracked, this,
+            [this](const TTrackedReading &reading) { guard::run([&] { follow(reading); }); });
     m_menu->setObjectName(QStringLiteral("pmTerrain"));
     m_menu->addAction(m_trail->showAction());
     m_menu->addAction(m_trail->clearAction());
+    m_menu->addAction(m_tracking->trackAction());
+    m_menu->addAction(m_tracking->tuneAction());
     m_menu->addSeparator();
     m_menu->addAction(m_log->action());
+    m_menu->addAction(m_stream->action());
     m_menu->addSeparator();
     m_menu->addAction(m_baseline->action());
     m_menu->addAction(m_precision->action());
@@ -86,6 +97,13 @@ void TFieldExtras::load(const TFieldGeometry &geometry)
     setGeometry(geometry);
     m_trail->load(geometry.origin);
     m_grid->load();
+    m_tracking->load();
+    m_stream->load();
+}
+
+TTrackingStage &TFieldExtras::trackingStage() const
+{
+    return m_tracking->stage();
 }
 
 void TFieldExtras::setGeometry(const TFieldGeometry &geometry)
@@ -110,19 +128,22 @@ void TFieldExtras::followFrame()
 void TFieldExtras::followTable()
 {
     // The marker stays where it is; its millimetres follow the new poses.
-    if (m_lastPlaced)
-        m_lastPlaced->mm =
-            m_calibration->positionMm(*m_lastPlaced->reading.angleA, *m_lastPlaced->reading.angleB);
+    // The tracker's target stood on the table of before: it starts again.
+    m_tracking->stage().reset();
+    if (m_lastPlaced) {
+        TPlacedReading &placed = m_lastPlaced->placed;
+        placed.mm = m_calibration->positionMm(*placed.reading.angleA, *placed.reading.angleB);
+    }
     showReadout();
     m_precision->showOnField();
     followFrame();
 }
 
-void TFieldExtras::follow(const TPlacedReading &placed)
+void TFieldExtras::follow(const TTrackedReading &reading)
 {
-    if (!placed.pixels)
+    if (!reading.placed.pixels)
         return;
-    m_lastPlaced = placed;
+    m_lastPlaced = reading;
     showReadout();
 }
 
@@ -136,12 +157,16 @@ void TFieldExtras::showReadout()
 {
     if (!m_lastPlaced)
         return;
-    const TPlacedReading &last = *m_lastPlaced;
+    const TPlacedReading &last = m_lastPlaced->placed;
     QString text = positionReadout(last.pixels->x(), last.pixels->y(), *last.reading.angleA,
                                    *last.reading.angleB);
     // Bearings that do not meet place the marker at the edge of the 32-bit
     // range, but have no position in millimetres.
     if (last.mm)
         text += QLatin1Char('\n') + millimetresReadout(*last.mm);
+    if (m_lastPlaced->tracking && m_lastPlaced->step.estimate) {
+        const TTrackEstimate &estimate = *m_lastPlaced->step.estimate;
+        text += QLatin1Char('\n') + motionReadout(estimate.speedMmS(), estimate.headingDeg());
+    }
     m_target.setToolTip(text);
 }

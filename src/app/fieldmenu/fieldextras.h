@@ -3,10 +3,12 @@
 
 #include "positioning/fieldgeometry.h"
 #include "positioning/readingfeed.h"
+#include "tracking/trackedreading.h"
 
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -23,21 +25,28 @@ class TPrecisionView;
 class TRzRegIniFile;
 class TShape;
 class TTerrainPanel;
+class TStreamItem;
+class TTrackingStage;
+class TTrackingView;
 class TTrailView;
 
 // The field's extras, out of sight until the operator asks for them: the
 // target's position and angles in its marker's tooltip, and from the field's
 // context menu the trail, the position log, the distance between the beacons,
 // the precision measurement and calibration, the millimetre grid, the
-// precision map and the field saved or copied as a picture. The table they
-// stand on places every reading once, in the feed they follow.
+// precision map, the field saved or copied as a picture, the tracker and the
+// live stream. The table they stand on places every reading once, in the
+// feed they follow; the tracker follows the feed, and what shows or hands on
+// the target's position follows the tracker.
 class TFieldExtras : public QObject
 {
     Q_OBJECT
 
 public:
+    // `showStatus` puts a text in the window's status bar.
     TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile &store, TErrorHold &errors,
-                 QWidget &window, QObject *parent = nullptr);
+                 QWidget &window, std::function<void(const QString &)> showStatus,
+                 QObject *parent = nullptr);
 
     // At start, once the geometry is known; a setting that cannot be read raises.
     void load(const TFieldGeometry &geometry);
@@ -45,6 +54,9 @@ public:
     void setGeometry(const TFieldGeometry &geometry);
     // Where every reading is placed and published.
     TReadingFeed &feed() const { return *m_feed; }
+    // Every published reading again, with what the tracker made of it.
+    TTrackingStage &trackingStage() const;
+    TTrackingView &tracking() const { return *m_tracking; }
 
     // Items of the window's own (the sessions) in the field's menu, right
     // after the position log's.
@@ -54,7 +66,7 @@ public:
     TTableCalibration &tableCalibration() const { return *m_calibration; }
 
 private:
-    void follow(const TPlacedReading &placed);
+    void follow(const TTrackedReading &reading);
     void showReadout();
     // The field's scale or the beacons' poses changed.
     void followTable();
@@ -64,13 +76,15 @@ private:
     TBaselineChoice *m_baseline;
     TTableCalibration *m_calibration;
     TReadingFeed *m_feed;
+    TTrackingView *m_tracking;
     TTrailView *m_trail;
     TPositionLogItem *m_log;
+    TStreamItem *m_stream;
     TPrecisionView *m_precision;
     TGridView *m_grid;
     TPrecisionMapView *m_map;
     TFieldImageItem *m_image;
     QMenu *m_menu;
     // The last reading that placed the target, for its readout.
-    std::optional<TPlacedReading> m_lastPlaced;
+    std::optional<TTrackedReading> m_lastPlaced;
 };

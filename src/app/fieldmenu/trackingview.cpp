@@ -66,11 +66,12 @@ TTrackingView::~TTrackingView()
 void TTrackingView::load()
 {
     // The tuning first: a tracker turned on starts with its own.
-    const TTrackingChoice choice = m_setting->choice();
-    m_stage->setSettings(choice.tuning);
-    m_track->setChecked(choice.on);
-    m_stage->setEnabled(choice.on);
-    m_overlay->setVisible(choice.on);
+    const TTrackingValues values = m_setting->values();
+    m_stage->setSettings({values.agilityMps2, values.lagMsA, values.lagMsB});
+    m_track->setChecked(values.on);
+    m_stage->setEnabled(values.on);
+    m_overlay->setCornerText(values.on ? rejectedAnglesText(0) : QString());
+    m_overlay->setVisible(values.on);
 }
 
 void TTrackingView::setTracking(bool on)
@@ -90,9 +91,12 @@ void TTrackingView::ask()
     connect(dialog, &TTrackingDialog::chosen, this,
             [this](double agility, double lagMsA, double lagMsB) {
                 m_errors.run([&] {
-                    const TTrackerSettings tuning{agility, lagMsA, lagMsB};
-                    m_stage->setSettings(tuning);
-                    m_setting->setTuning(tuning);
+                    m_stage->setSettings({agility, lagMsA, lagMsB});
+                    TTrackingValues values = m_setting->values();
+                    values.agilityMps2 = agility;
+                    values.lagMsA = lagMsA;
+                    values.lagMsB = lagMsB;
+                    m_setting->set(values);
                 });
             });
 }
