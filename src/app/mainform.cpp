@@ -16,10 +16,10 @@
 #include "field/TTerrainPanel.h"
 #include "link/devicechoice.h"
 #include "positioning/readingfeed.h"
-#include "tracking/trackingstage.h"
 #include "session/sessionrecorder.h"
 #include "settings/RzRegIniFile.h"
 #include "settings/settingsnames.h"
+#include "tracking/trackingstage.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,13 +5,13 @@
 #include "app/mainform.h"
 
 #include "app/fieldmenu/fieldextras.h"
+#include "app/fieldmenu/trackingview.h"
 #include "base/saturate.h"
 #include "console/qvConsole.h"
 #include "field/TPaintBox.h"
 #include "field/TShape.h"
 #include "link/TPositionReader.h"
 #include "positioning/readingfeed.h"
-#include "app/fieldmenu/trackingview.h"
 #include "tracking/trackingstage.h"
 
 #include <cstdlib>

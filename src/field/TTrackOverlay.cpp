@@ -92,8 +92,7 @@ QRect TTrackOverlay::cornerBox() const
         return {};
     const QFontMetrics metrics(cornerFont());
     return {Margin, height() - Margin - metrics.height() - 2 * Padding,
-            metrics.horizontalAdvance(m_cornerText) + 2 * Padding,
-            metrics.height() + 2 * Padding};
+            metrics.horizontalAdvance(m_cornerText) + 2 * Padding, metrics.height() + 2 * Padding};
 }
 
 void TTrackOverlay::setCornerText(const QString &text)

@@ -59,8 +59,7 @@ TTrackingDialog::TTrackingDialog(QWidget &window, double agility, double lagMsA,
     layout->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(this, &QDialog::accepted, this, [this] {
-        Q_EMIT chosen(m_agility->value(), m_lagA->value(), m_lagB->value());
-    });
+    connect(this, &QDialog::accepted, this,
+            [this] { Q_EMIT chosen(m_agility->value(), m_lagA->value(), m_lagB->value()); });
     open();
 }

@@ -29,12 +29,12 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
       m_baseline(new TBaselineChoice(store, errors, window, this)),
       m_calibration(new TTableCalibration(store, *m_baseline, errors, this)),
       m_feed(new TReadingFeed(*m_calibration, this)),
-      m_tracking(new TTrackingView(terrain, target, store, errors, window, *m_feed, *m_calibration,
-                                   this)),
+      m_tracking(
+          new TTrackingView(terrain, target, store, errors, window, *m_feed, *m_calibration, this)),
       m_trail(new TTrailView(terrain, target, store, errors, *m_feed, *m_tracking, this)),
       m_log(new TPositionLogItem(errors, window, m_tracking->stage(), this)),
-      m_stream(new TStreamItem(store, errors, window, m_tracking->stage(), std::move(showStatus),
-                               this)),
+      m_stream(
+          new TStreamItem(store, errors, window, m_tracking->stage(), std::move(showStatus), this)),
       m_precision(new TPrecisionView(terrain, target, *m_baseline, *m_calibration, errors, window,
                                      *m_feed, this)),
       m_grid(new TGridView(terrain, store, errors, this)),

@@ -19,8 +19,8 @@ const QString FailedStatus = QStringLiteral("Diffusion vers %1 impossible : %2")
 // "127.0.0.1:9870", "[::1]:9870"
 QString destinationText(const QString &host, quint16 port)
 {
-    const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']')
-                                                          : host;
+    const QString shown =
+        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     return shown + QLatin1Char(':') + QString::number(port);
 }
 } // namespace

@@ -38,9 +38,8 @@ TTrailView::TTrailView(TTerrainPanel &terrain, TShape &target, TRzRegIniFile &st
     connect(&tracking.stage(), &TTrackingStage::tracked, this,
             [this, &feed, &tracking](const TTrackedReading &reading) {
                 guard::run([&] {
-                    const std::optional<QPoint> at = reading.tracking
-                                                         ? tracking.filteredPixels(reading)
-                                                         : reading.placed.pixels;
+                    const std::optional<QPoint> at =
+                        reading.tracking ? tracking.filteredPixels(reading) : reading.placed.pixels;
                     if (!at || !reading.placed.shown)
                         return;
                     m_overlay->setOrigin(feed.fieldGeometry().origin);
