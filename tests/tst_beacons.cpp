@@ -4,10 +4,15 @@
 #include "beaconprogram.h"
 #include "faultschedule.h"
 #include "targetcommand.h"
+#include "targetpath.h"
 #include "virtualbeacon.h"
 
+#include "support/badpaths.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSerialPort>
 #include <QSet>
@@ -16,9 +21,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -28,6 +37,7 @@ Q_DECLARE_METATYPE(beacons::Side)
 Q_DECLARE_METATYPE(beacons::Fault)
 Q_DECLARE_METATYPE(beacons::TablePose)
 Q_DECLARE_METATYPE(beacons::TableLayout)
+Q_DECLARE_METATYPE(beacons::MovingPath)
 
 namespace {
 
@@ -120,6 +130,123 @@ QPointF pointSeenAt(Side side, const TablePose &pose, double steps, double dista
             pose.y + distance * std::sin(radians)};
 }
 
+MovingPath movingPath(const char *text, double speedMmS = DefaultPathSpeedMmS)
+{
+    MovingPath path = parseMovingPath(QString::fromLatin1(text)).path.value();
+    path.speedMmS = speedMmS;
+    return path;
+}
+
+// A target standing at `point`: the path of a fixed target, for the truth file.
+MovingPath standingAt(QPointF point)
+{
+    return {MovingPath::Shape::Jump, point, point, 0.0, 1.0, DefaultPathSpeedMmS};
+}
+
+double secondsBetween(MonotonicTime from, MonotonicTime to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// How far the angle bytes of a target at a whole step stray, in steps, when a
+// normal scatter of `sdSteps` comes before the rounding.
+double roundedSpread(double sdSteps)
+{
+    const auto below = [sdSteps](double steps) {
+        return 0.5 * std::erfc(-steps / (sdSteps * std::sqrt(2.0)));
+    };
+    double variance = 0.0;
+    for (int k = -100; k <= 100; ++k)
+        variance += k * k * (below(k + 0.5) - below(k - 0.5));
+    return std::sqrt(variance);
+}
+
+// orvela-beacons, run by this very program, and the devices it printed.
+class BeaconProgram
+{
+public:
+    explicit BeaconProgram(const QStringList &options)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(RunProgramVariable), QStringLiteral("1"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QCoreApplication::applicationFilePath(), options);
+    }
+    ~BeaconProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(60000);
+        }
+    }
+
+    QProcess &process() { return m_process; }
+    // Reads the two device lines; the test fails when they do not come.
+    void readDevices()
+    {
+        QVERIFY(m_process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_process.peek(4096).count('\n') >= 2, 30000);
+        const QByteArray lineA = m_process.readLine().trimmed();
+        const QByteArray lineB = m_process.readLine().trimmed();
+        QVERIFY2(lineA.startsWith("A /dev/"), lineA.constData());
+        QVERIFY2(lineB.startsWith("B /dev/"), lineB.constData());
+        m_deviceA = QString::fromLocal8Bit(lineA.mid(2));
+        m_deviceB = QString::fromLocal8Bit(lineB.mid(2));
+    }
+    QString deviceA() const { return m_deviceA; }
+    QString deviceB() const { return m_deviceB; }
+    // SIGTERM, and the program's exit code once it has ended; -1 if it did not.
+    int stop()
+    {
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        if (!m_process.waitForFinished(60000) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return m_process.exitCode();
+    }
+
+private:
+    QProcess m_process;
+    QString m_deviceA;
+    QString m_deviceB;
+};
+
+// The data lines of a truth file, after its header.
+struct TruthLine
+{
+    qint64 epochMs;
+    QPointF pointMm;
+};
+
+std::optional<std::vector<TruthLine>> readTruth(const QString &path, QString &why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+        return std::nullopt;
+    }
+    const QByteArrayList lines = file.readAll().split('\n');
+    if (lines.isEmpty() || lines.constFirst() != "time_ms,x_mm,y_mm") {
+        why = QStringLiteral("no header");
+        return std::nullopt;
+    }
+    std::vector<TruthLine> truth;
+    // What follows the last newline is a line still being written.
+    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
+        const QByteArrayList fields = lines[i].split(',');
+        bool timeOk = false;
+        bool xOk = false;
+        bool yOk = false;
+        const TruthLine line{fields.value(0).toLongLong(&timeOk),
+                             {fields.value(1).toDouble(&xOk), fields.value(2).toDouble(&yOk)}};
+        if (fields.size() != 3 || !timeOk || !xOk || !yOk) {
+            why = QStringLiteral("line %1: %2").arg(i + 1).arg(QString::fromLatin1(lines[i]));
+            return std::nullopt;
+        }
+        truth.push_back(line);
+    }
+    return truth;
+}
+
 } // namespace
 
 class TestBeacons : public QObject
@@ -140,6 +267,10 @@ private Q_SLOTS:
     void angleOnTable();
     void nominalTableReadsAsField_data();
     void nominalTableReadsAsField();
+    void pathPoint_data();
+    void pathPoint();
+    void movingPathParsed_data();
+    void movingPathParsed();
 
     void commands_data();
     void commands();
@@ -158,9 +289,20 @@ private Q_SLOTS:
     void noisyReplies();
     void repliesOnTable_data();
     void repliesOnTable();
+    void lagReply_data();
+    void lagReply();
+    void bearingScatter_data();
+    void bearingScatter();
+    void outlierReplies_data();
+    void outlierReplies();
 
     void program_data();
     void program();
+    void replyDelayOfB();
+    void truthFile_data();
+    void truthFile();
+    void truthFileRefused_data();
+    void truthFileRefused();
 
     void targetCommand_data();
     void targetCommand();
@@ -320,6 +462,115 @@ void TestBeacons::nominalTableReadsAsField()
     for (const Side side : {Side::A, Side::B})
         QCOMPARE(int(angleByteFor(side, table.pose(side), table.onTable(target))),
                  int(angleByteFor(side, target)));
+}
+
+void TestBeacons::pathPoint_data()
+{
+    QTest::addColumn<MovingPath>("path");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QPointF>("point");
+
+    const MovingPath circle = movingPath("circle:1500,1000,500");
+    // 500 mm of radius at 1 m/s: a lap in pi seconds.
+    QTest::newRow("circle, at angle 0") << circle << 0.0 << QPointF(2000, 1000);
+    QTest::newRow("circle, a quarter lap into the field")
+        << circle << Pi / 4 << QPointF(1500, 1500);
+    QTest::newRow("circle, half a lap") << circle << Pi / 2 << QPointF(1000, 1000);
+    QTest::newRow("circle, three quarters") << circle << 3 * Pi / 4 << QPointF(1500, 500);
+    QTest::newRow("circle, a lap") << circle << Pi << QPointF(2000, 1000);
+    QTest::newRow("circle at 2 m/s, a quarter lap")
+        << movingPath("circle:1500,1000,500", 2000) << Pi / 8 << QPointF(1500, 1500);
+    QTest::newRow("circle, before the start") << circle << -1.0 << QPointF(2000, 1000);
+
+    const MovingPath line = movingPath("line:500,800,2500,800");
+    QTest::newRow("line, at the start") << line << 0.0 << QPointF(500, 800);
+    QTest::newRow("line, on the way") << line << 0.5 << QPointF(1000, 800);
+    QTest::newRow("line, at the far end") << line << 2.0 << QPointF(2500, 800);
+    QTest::newRow("line, on the way back") << line << 2.5 << QPointF(2000, 800);
+    QTest::newRow("line, back at the start") << line << 4.0 << QPointF(500, 800);
+    QTest::newRow("line, the second lap") << line << 4.5 << QPointF(1000, 800);
+    QTest::newRow("line at 0.5 m/s")
+        << movingPath("line:500,800,2500,800", 500) << 0.5 << QPointF(750, 800);
+    QTest::newRow("line, slanting") << movingPath("line:0,0,300,400") << 0.25 << QPointF(150, 200);
+    QTest::newRow("line, before the start") << line << -0.5 << QPointF(500, 800);
+
+    const MovingPath jump = movingPath("jump:1000,1000,2000,1500,0.5");
+    QTest::newRow("jump, at the start") << jump << 0.0 << QPointF(1000, 1000);
+    QTest::newRow("jump, just before jumping") << jump << 0.499 << QPointF(1000, 1000);
+    QTest::newRow("jump, jumped") << jump << 0.5 << QPointF(2000, 1500);
+    QTest::newRow("jump, back") << jump << 1.0 << QPointF(1000, 1000);
+    QTest::newRow("jump, the speed plays no part")
+        << movingPath("jump:1000,1000,2000,1500,0.5", 100) << 0.75 << QPointF(2000, 1500);
+    QTest::newRow("jump, before the start") << jump << -0.75 << QPointF(1000, 1000);
+}
+
+void TestBeacons::pathPoint()
+{
+    QFETCH(MovingPath, path);
+    QFETCH(double, seconds);
+    QFETCH(QPointF, point);
+    const QPointF at = beacons::pathPoint(path, seconds);
+    const QString shown = QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
+    QVERIFY2(std::abs(at.x() - point.x()) < 1e-6, qPrintable(shown));
+    QVERIFY2(std::abs(at.y() - point.y()) < 1e-6, qPrintable(shown));
+}
+
+void TestBeacons::movingPathParsed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<MovingPath>("path");
+
+    const auto accepted = [](const char *name, const char *text, const MovingPath &path) {
+        QTest::newRow(name) << QString::fromLatin1(text) << true << path;
+    };
+    accepted("circle", "circle:1500,1000,500",
+             {MovingPath::Shape::Circle, {1500, 1000}, {}, 500, 0, DefaultPathSpeedMmS});
+    accepted("line", "line:-100,800.5,2500,800",
+             {MovingPath::Shape::Line, {-100, 800.5}, {2500, 800}, 0, 0, DefaultPathSpeedMmS});
+    accepted("jump", "jump:1000,1000,2000,1500,0.25",
+             {MovingPath::Shape::Jump, {1000, 1000}, {2000, 1500}, 0, 0.25, DefaultPathSpeedMmS});
+    accepted("blanks around numbers", "circle: 1500 , 1000,500 ",
+             {MovingPath::Shape::Circle, {1500, 1000}, {}, 500, 0, DefaultPathSpeedMmS});
+
+    const auto rejected = [](const char *name, const char *text) {
+        QTest::newRow(name) << QString::fromLatin1(text) << false << MovingPath();
+    };
+    rejected("empty", "");
+    rejected("shape alone", "circle");
+    rejected("no numbers", "line:");
+    rejected("circle: two numbers", "circle:1500,1000");
+    rejected("circle: no radius", "circle:1500,1000,0");
+    rejected("circle: negative radius", "circle:1500,1000,-500");
+    rejected("circle: not finite", "circle:1500,nan,500");
+    rejected("line: three numbers", "line:1,2,3");
+    rejected("line: one point twice", "line:500,800,500,800");
+    rejected("jump: no seconds", "jump:1000,1000,2000,1500");
+    rejected("jump: no time at a point", "jump:1000,1000,2000,1500,0");
+    rejected("jump: negative seconds", "jump:1000,1000,2000,1500,-1");
+    rejected("jump: one point twice", "jump:1000,1000,1000,1000,1");
+    rejected("decimal comma", "circle:1500,1000,500,5");
+    rejected("unknown shape", "spiral:1500,1000,500");
+    rejected("capitals", "Circle:1500,1000,500");
+}
+
+void TestBeacons::movingPathParsed()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(MovingPath, path);
+    const ParsedPath parsed = parseMovingPath(text);
+    QCOMPARE(parsed.path.has_value(), accepted);
+    if (!accepted) {
+        QVERIFY(!parsed.error.isEmpty());
+        return;
+    }
+    QCOMPARE(int(parsed.path->shape), int(path.shape));
+    QCOMPARE(parsed.path->first, path.first);
+    QCOMPARE(parsed.path->second, path.second);
+    QCOMPARE(parsed.path->radiusMm, path.radiusMm);
+    QCOMPARE(parsed.path->jumpSeconds, path.jumpSeconds);
+    QCOMPARE(parsed.path->speedMmS, DefaultPathSpeedMmS);
 }
 
 void TestBeacons::commands_data()
@@ -615,6 +866,144 @@ void TestBeacons::repliesOnTable()
     QTRY_COMPARE(b.incoming(), char(angleB) + End);
 }
 
+void TestBeacons::lagReply_data()
+{
+    QTest::addColumn<Side>("side");
+    QTest::addColumn<double>("lagMs");
+    QTest::newRow("A, no lag") << Side::A << 0.0;
+    QTest::newRow("A, 400 ms") << Side::A << 400.0;
+    QTest::newRow("B, 250.5 ms") << Side::B << 250.5;
+}
+
+void TestBeacons::lagReply()
+{
+    QFETCH(Side, side);
+    QFETCH(double, lagMs);
+    // Along x at 1 m/s, a second into the first of its six-second legs: both
+    // bearings turn one way only while the reply is awaited.
+    const MovingPath path = movingPath("line:0,1000,6000,1000");
+    const MonotonicTime start = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    VirtualBeacon &beacon = m_beacons->beacon(side);
+    beacon.setPath(path, start);
+    beacon.setReplyDelay(0);
+    beacon.setLag(lagMs);
+    Line line(beacon.devicePath());
+    QVERIFY(line.opened());
+    const QByteArray sweep = side == Side::A ? "UUUUU>" : "UUUUU<";
+    line.send(sweep);
+    QTRY_COMPARE(beacon.received(), sweep);
+
+    const MonotonicTime asked = std::chrono::steady_clock::now();
+    line.send("?");
+    QTRY_COMPARE(line.incoming().size(), 2);
+    const MonotonicTime answered = std::chrono::steady_clock::now();
+    QCOMPARE(line.incoming()[1], End[0]);
+    const int angle = quint8(line.incoming()[0]);
+
+    // The reply went out between the two: its angle is the bearing of a point
+    // the target passed lagMs before some moment in between.
+    const double from = secondsBetween(start, asked) - lagMs / 1000;
+    const double to = secondsBetween(start, answered) - lagMs / 1000;
+    const TablePose pose = nominalTable().pose(side);
+    int lowest = LargestAngle;
+    int highest = 0;
+    for (double seconds = from;; seconds = std::min(seconds + 0.0001, to)) {
+        const int seen = angleByteFor(side, pose, beacons::pathPoint(path, seconds));
+        lowest = std::min(lowest, seen);
+        highest = std::max(highest, seen);
+        if (seconds >= to)
+            break;
+    }
+    QVERIFY2(angle >= lowest && angle <= highest,
+             qPrintable(QStringLiteral("%1 outside %2..%3").arg(angle).arg(lowest).arg(highest)));
+}
+
+void TestBeacons::bearingScatter_data()
+{
+    QTest::addColumn<double>("sdDegrees");
+    QTest::newRow("none") << 0.0;
+    QTest::newRow("a quarter of a degree") << 0.25;
+    QTest::newRow("half a degree") << 0.5;
+    QTest::newRow("two degrees") << 2.0;
+}
+
+void TestBeacons::bearingScatter()
+{
+    QFETCH(double, sdDegrees);
+    constexpr int Readings = 400;
+    constexpr quint64 Seed = 5;
+    VirtualBeacon &beacon = m_beacons->a();
+    beacon.setReplyDelay(0);
+    beacon.setAngleNoise(sdDegrees, Seed, 4);
+    Line line(beacon.devicePath());
+    QVERIFY(line.opened());
+    line.send("UUUUU>" + QByteArray(Readings, '?'));
+    QTRY_COMPARE(line.incoming().size(), 2 * Readings);
+
+    // The middle of the field lies at 100 steps exactly.
+    GaussianAngleNoise replay(sdDegrees, Seed, 4);
+    double sum = 0.0;
+    double squares = 0.0;
+    for (int i = 0; i < Readings; ++i) {
+        const int angle = quint8(line.incoming()[2 * i]);
+        QCOMPARE(line.incoming()[2 * i + 1], End[0]);
+        // The scatter comes before the rounding, drawn in the order of the requests.
+        QCOMPARE(angle, int(angleByteFor(Side::A, Middle, replay.nextSteps())));
+        sum += angle - 100;
+        squares += (angle - 100) * (angle - 100);
+    }
+    const double mean = sum / Readings;
+    const double spread = std::sqrt(squares / Readings);
+    const double expected = sdDegrees > 0 ? roundedSpread(sdDegrees * 800 / 360) : 0.0;
+    const QString shown =
+        QStringLiteral("mean %1, spread %2 steps, expected %3").arg(mean).arg(spread).arg(expected);
+    // Degrees, not radians nor steps: the spread of the bytes is the one
+    // this standard deviation gives, rounding included.
+    QVERIFY2(std::abs(spread - expected) <= 0.15 * expected, qPrintable(shown));
+    QVERIFY2(std::abs(mean) <= 0.1 + 3 * expected / std::sqrt(double(Readings)), qPrintable(shown));
+}
+
+void TestBeacons::outlierReplies_data()
+{
+    QTest::addColumn<double>("fraction");
+    QTest::newRow("none") << 0.0;
+    QTest::newRow("a fifth") << 0.2;
+    QTest::newRow("every reply") << 1.0;
+}
+
+void TestBeacons::outlierReplies()
+{
+    QFETCH(double, fraction);
+    constexpr int Readings = 200;
+    constexpr quint64 Seed = 9;
+    VirtualBeacon &beacon = m_beacons->a();
+    beacon.setReplyDelay(0);
+    beacon.setOutliers(fraction, Seed, 6);
+    Line line(beacon.devicePath());
+    QVERIFY(line.opened());
+    line.send("UUUUU>" + QByteArray(Readings, '?'));
+    QTRY_COMPARE(line.incoming().size(), 2 * Readings);
+
+    OutlierDraws replay(fraction, Seed, 6);
+    std::set<int> values;
+    int strays = 0;
+    for (int i = 0; i < Readings; ++i) {
+        const int angle = quint8(line.incoming()[2 * i]);
+        // The end marker still ends every reply, and is never an angle.
+        QCOMPARE(line.incoming()[2 * i + 1], End[0]);
+        QVERIFY(angle != 0xFF);
+        const std::optional<quint8> outlier = replay.next();
+        QCOMPARE(angle, outlier ? int(*outlier) : int(MiddleAngle));
+        values.insert(angle);
+        strays += angle != MiddleAngle ? 1 : 0;
+    }
+    const double share = double(strays) / Readings;
+    QVERIFY2(std::abs(share - fraction) <= 0.1, qPrintable(QString::number(share)));
+    // Random bytes, not one wrong angle over and over.
+    if (fraction == 1.0)
+        QVERIFY2(values.size() >= Readings / 4, qPrintable(QString::number(values.size())));
+}
+
 void TestBeacons::program_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -703,6 +1092,62 @@ void TestBeacons::program_data()
     rejected("target-mm on the loop", {"--path", "loop", "--target-mm", "1,2"});
     rejected("target-mm and target", {"--target", "0.1,0.2", "--target-mm", "1,2"});
     rejected("target not finite", {"--path", "fixed", "--target", "nan,1"});
+
+    // A jump of a thousand seconds stands at its first point all the while.
+    QTest::newRow("jump path") << QStringList{"--path", "jump:1000,1000,2000,1000,1000"} << 0
+                               << QByteArray("\x64\xFF") << QByteArray("\x3B\xFF") << QByteArray();
+    // The time less a minute falls before the start, where the line starts:
+    // had the lags been left out, A would see the target past 90 degrees.
+    QTest::newRow("lags: where the line started")
+        << QStringList{"--path", "line:0,1000,6000,1000", "--lag-a", "60000", "--lag-b", "60000.5"}
+        << 0 << QByteArray("\xC8\xFF") << QByteArray("\x29\xFF") << QByteArray();
+    QTest::newRow("circle: its start at angle 0")
+        << QStringList{"--path",    "circle:1000,1000,1000",
+                       "--speed",   "2.5",
+                       "--lag-a",   "60000",
+                       "--lag-b",   "60000",
+                       "--delay-b", "0"}
+        << 0 << QByteArray("\x3B\xFF") << QByteArray("\x64\xFF") << QByteArray();
+    const auto scattered = [](double sdDegrees, quint64 seed, quint64 stream, Side side) {
+        return char(
+            angleByteFor(side, Middle, GaussianAngleNoise(sdDegrees, seed, stream).nextSteps()));
+    };
+    QTest::newRow("angle noise, seed given")
+        << QStringList{"--path", "fixed", "--angle-noise-deg", "1.5", "--seed", "7"} << 0
+        << scattered(1.5, 7, 4, Side::A) + End << scattered(1.5, 7, 5, Side::B) + End
+        << QByteArray("seed 7\n");
+    const auto outlier = [](quint64 stream) {
+        return char(OutlierDraws(1.0, 7, stream).next().value());
+    };
+    QTest::newRow("outliers, seed given")
+        << QStringList{"--path", "fixed", "--outliers", "1", "--seed", "7"} << 0 << outlier(6) + End
+        << outlier(7) + End << QByteArray("seed 7\n");
+    QTest::newRow("no outliers, seed given")
+        << QStringList{"--path", "fixed", "--outliers", "0", "--seed", "7"} << 0
+        << MiddleAngle + End << MiddleAngle + End << QByteArray();
+    rejected("path unknown", {"--path", "spiral:1500,1000,500"});
+    rejected("path: circle without radius", {"--path", "circle:1500,1000"});
+    rejected("path: line to its own start", {"--path", "line:500,800,500,800"});
+    rejected("target on a circle", {"--path", "circle:1500,1000,500", "--target", "0.5,0.5"});
+    rejected("target-mm on a line", {"--path", "line:0,0,1,1", "--target-mm", "1,2"});
+    rejected("speed on a fixed target", {"--path", "fixed", "--speed", "1.0"});
+    rejected("speed on the loop", {"--speed", "1.0"});
+    rejected("speed on a jump", {"--path", "jump:0,0,1,1,2", "--speed", "1.0"});
+    rejected("speed 0", {"--path", "circle:1500,1000,500", "--speed", "0"});
+    rejected("speed negative", {"--path", "circle:1500,1000,500", "--speed", "-1"});
+    rejected("speed with a decimal comma", {"--path", "circle:1500,1000,500", "--speed", "1,5"});
+    rejected("lag negative", {"--lag-a", "-1"});
+    rejected("lag not a number", {"--lag-b", "x"});
+    rejected("lag not finite", {"--lag-b", "inf"});
+    rejected("lag beyond an hour", {"--lag-a", "3600001"});
+    rejected("speed beyond bounds", {"--path", "circle:1500,1000,500", "--speed", "1e300"});
+    rejected("delay of B negative", {"--delay-b", "-3"});
+    rejected("delay of B not a number", {"--delay-b", "soon"});
+    rejected("angle noise negative", {"--angle-noise-deg", "-0.1"});
+    rejected("angle noise not a number", {"--angle-noise-deg", "x"});
+    rejected("outliers above 1", {"--outliers", "1.5"});
+    rejected("outliers negative", {"--outliers", "-0.1"});
+    rejected("seed without anything random", {"--path", "fixed", "--seed", "7"});
 }
 
 void TestBeacons::program()
@@ -763,6 +1208,137 @@ void TestBeacons::program()
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+void TestBeacons::replyDelayOfB()
+{
+    constexpr int DelayBMs = 1000;
+    BeaconProgram program(
+        {"--path", "fixed", "--delay", "0", "--delay-b", QString::number(DelayBMs)});
+    program.readDevices();
+    if (QTest::currentTestFailed())
+        return;
+    Line a(program.deviceA());
+    Line b(program.deviceB());
+    QVERIFY(a.opened() && b.opened());
+    a.send("UUUUU>");
+    b.send("UUUUU<");
+
+    QElapsedTimer sinceRequests;
+    sinceRequests.start();
+    a.send("?");
+    b.send("?");
+    QTRY_COMPARE(a.incoming(), MiddleAngle + End);
+    // B answers on its own delay, A on --delay's: A's reply came first.
+    QVERIFY(b.incoming().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(b.incoming(), MiddleAngle + End, 30000);
+    QVERIFY2(sinceRequests.elapsed() >= DelayBMs,
+             qPrintable(QString::number(sinceRequests.elapsed())));
+    QCOMPARE(program.stop(), 0);
+}
+
+void TestBeacons::truthFile_data()
+{
+    QTest::addColumn<QStringList>("options");
+    // Where the target is, in time from the program's start.
+    QTest::addColumn<MovingPath>("path");
+
+    QTest::newRow("circle") << QStringList{"--path", "circle:1500,1000,500", "--speed", "1.5"}
+                            << movingPath("circle:1500,1000,500", 1500);
+    QTest::newRow("line") << QStringList{"--path", "line:500,800,2500,800"}
+                          << movingPath("line:500,800,2500,800");
+    QTest::newRow("jump") << QStringList{"--path", "jump:1000,1000,2000,1500,0.2"}
+                          << movingPath("jump:1000,1000,2000,1500,0.2");
+    QTest::newRow("fixed in millimetres")
+        << QStringList{"--path", "fixed", "--target-mm", "750,1500"} << standingAt({750, 1500});
+    // A field unit of 1000 mm, from the table's corner.
+    QTest::newRow("field units laid on the table")
+        << QStringList{"--path",     "fixed",  "--target",   "0.5,0.5",
+                       "--beacon-a", "1000,0", "--beacon-b", "2000,0"}
+        << standingAt({500, 500});
+}
+
+void TestBeacons::truthFile()
+{
+    QFETCH(QStringList, options);
+    QFETCH(MovingPath, path);
+    constexpr int Lines = 60;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("truth.csv"));
+
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    BeaconProgram program(options + QStringList{"--truth", file});
+    program.readDevices();
+    if (QTest::currentTestFailed())
+        return;
+    // Read while the program runs and writes, as a reader following the file does.
+    QString why;
+    QTRY_VERIFY_WITH_TIMEOUT(readTruth(file, why).value_or(std::vector<TruthLine>()).size() >=
+                                 std::size_t(Lines),
+                             30000);
+    QCOMPARE(program.stop(), 0);
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    const std::optional<std::vector<TruthLine>> truth = readTruth(file, why);
+    QVERIFY2(truth, qPrintable(why));
+
+    // The program's start, on the wall clock, lies between `before` and the
+    // first line; a line holds the target where the path has it at its own
+    // time from that start, to the milliseconds the times are written in.
+    const qint64 first = truth->front().epochMs;
+    QVERIFY(first >= before);
+    qint64 previous = first;
+    for (const TruthLine &line : *truth) {
+        const QString shown = QStringLiteral("%1,%2,%3")
+                                  .arg(line.epochMs)
+                                  .arg(line.pointMm.x())
+                                  .arg(line.pointMm.y());
+        QVERIFY2(line.epochMs >= previous && line.epochMs <= after, qPrintable(shown));
+        previous = line.epochMs;
+        // The slack covers the milliseconds cut off and the two clocks
+        // being read one after the other.
+        const double earliest = (line.epochMs - first - 20) / 1000.0;
+        const double latest = (line.epochMs - before + 20) / 1000.0;
+        double nearest = std::numeric_limits<double>::max();
+        for (double seconds = earliest;; seconds = std::min(seconds + 0.0001, latest)) {
+            const QPointF gap = beacons::pathPoint(path, seconds) - line.pointMm;
+            nearest = std::min(nearest, std::hypot(gap.x(), gap.y()));
+            if (seconds >= latest)
+                break;
+        }
+        QVERIFY2(nearest < 0.5, qPrintable(shown));
+    }
+}
+
+void TestBeacons::truthFileRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("missing directory") << int(BadPath::MissingDirectory);
+    QTest::newRow("a directory") << int(BadPath::Directory);
+    QTest::newRow("under a regular file") << int(BadPath::FileAsDirectory);
+    // Opened, but no byte goes in.
+    QTest::newRow("full device") << -1;
+}
+
+void TestBeacons::truthFileRefused()
+{
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = kind < 0 ? QStringLiteral("/dev/full")
+                                  : makeBadPath(BadPath(kind), dir.path(), QStringLiteral("t.csv"));
+    QVERIFY(!file.isEmpty());
+    BeaconProgram program({"--path", "fixed", "--truth", file});
+    QProcess &process = program.process();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    // No devices: a script sees the refusal alone.
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(errors.startsWith(QStringLiteral("orvela-beacons: cannot write the truth file ") +
+                               file + QStringLiteral(": ")),
+             qPrintable(errors));
 }
 
 void TestBeacons::targetCommand_data()

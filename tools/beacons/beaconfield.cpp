@@ -32,24 +32,25 @@ TableLayout nominalTable()
     return {TablePose{0.0, 0.0, 0.0}, TablePose{double(baselinemm::Default), 0.0, 0.0}};
 }
 
-quint8 angleByteFor(Side side, const TablePose &pose, QPointF target)
+quint8 angleByteFor(Side side, const TablePose &pose, QPointF target, double noiseSteps)
 {
     // B counts from -x, so it looks along the edge the other way.
     const double along = side == Side::A ? target.x() - pose.x : pose.x - target.x();
     const double radians = std::atan2(target.y() - pose.y, along);
-    const double steps =
-        std::round(radians / (2 * Pi) * protocol::AngleStepsPerTurn + pose.offsetSteps);
+    // Adding a zero scatter leaves the sum as it was, to the bit.
+    const double steps = std::round(radians / (2 * Pi) * protocol::AngleStepsPerTurn +
+                                    pose.offsetSteps + noiseSteps);
     // A point or pose given as NaN has no bearing, and NaN must not reach the cast.
     if (std::isnan(steps))
         return 0;
     return static_cast<quint8>(std::clamp(steps, 0.0, double(beacons::LargestAngle)));
 }
 
-quint8 angleByteFor(Side side, FieldPoint target)
+quint8 angleByteFor(Side side, FieldPoint target, double noiseSteps)
 {
     // The field is a table one unit long: the same arithmetic, to the bit.
     const TablePose pose{side == Side::A ? 0.0 : 1.0, 0.0, 0.0};
-    return angleByteFor(side, pose, QPointF(target.x, target.y));
+    return angleByteFor(side, pose, QPointF(target.x, target.y), noiseSteps);
 }
 
 quint8 shiftedAngle(quint8 angle, int offset)

@@ -26,8 +26,9 @@ struct FieldPoint
 // The angle byte the beacon on `side` reports for a target at `target`: A
 // measures from the direction of B turning into the field, B from the
 // direction of A; steps of 1/800 of a turn, rounded to nearest, clamped to
-// 0..254 since 0xFF is the end marker.
-quint8 angleByteFor(Side side, FieldPoint target);
+// 0..254 since 0xFF is the end marker. `noiseSteps` is added to the true
+// bearing before the rounding, as the beacon's scatter.
+quint8 angleByteFor(Side side, FieldPoint target, double noiseSteps = 0.0);
 
 // Where a beacon stands and how it reads: its rotation centre, and how many
 // steps it reads more than the true bearing (before the rounding to a byte).
@@ -60,9 +61,10 @@ TableLayout nominalTable();
 // The angle byte the beacon on `side`, standing at `pose`, reports for a
 // target at `target`, both in the same units: A measures from +x turning
 // into the field (+y), B from -x; the pose's offset is added to the true
-// bearing in steps, then rounded to nearest and clamped to 0..254. A
-// target behind the beacon's line reads 0, past its far side 254.
-quint8 angleByteFor(Side side, const TablePose &pose, QPointF target);
+// bearing in steps, then `noiseSteps`, then the sum is rounded to nearest
+// and clamped to 0..254. A target behind the beacon's line reads 0, past its
+// far side 254.
+quint8 angleByteFor(Side side, const TablePose &pose, QPointF target, double noiseSteps = 0.0);
 
 // The angle byte `offset` steps away, held to 0..254: the end marker is never
 // an angle, and wrapping round would throw a reading across the field.

@@ -1,22 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "beaconprogram.h"
+#include "base/guard.h"
 #include "base/protocol.h"
 #include "faultschedule.h"
 #include "targetcommand.h"
+#include "targetpath.h"
+#include "truthfile.h"
 #include "virtualbeacon.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QSettings>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <unistd.h>
 #include <utility>
@@ -128,10 +135,27 @@ int fail(const QString &message)
     return 2;
 }
 
+// A number of `option`'s from `least` to `most`; unset when it is none.
+std::optional<double> numberIn(const QCommandLineParser &parser, const QCommandLineOption &option,
+                               double least, double most)
+{
+    const std::optional<double> number = parseNumber(parser.value(option));
+    if (!number || *number < least || *number > most)
+        return std::nullopt;
+    return number;
+}
+
+QString truthFailure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("cannot write the truth file %1: %2").arg(path, reason);
+}
+
 } // namespace
 
 int runBeaconProgram(int argc, char **argv)
 {
+    // A moving path's time 0.
+    const MonotonicTime started = std::chrono::steady_clock::now();
     const bool commandsOnStdin = commandsOnStandardInput();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvela-beacons"));
@@ -148,9 +172,19 @@ int runBeaconProgram(int argc, char **argv)
         QStringLiteral("config"),
         QStringLiteral("Write lines 7 and 8 of the tool's settings in DIR/QV/Orvela.conf."),
         QStringLiteral("DIR"));
-    const QCommandLineOption pathOption(QStringLiteral("path"),
-                                        QStringLiteral("Target path: fixed or loop (default)."),
-                                        QStringLiteral("fixed|loop"), QStringLiteral("loop"));
+    const QCommandLineOption pathOption(
+        QStringLiteral("path"),
+        QStringLiteral("Target path: fixed, loop (default), or one on the table in millimetres, "
+                       "its time counted from the program's start: circle:CX,CY,R "
+                       "(counter-clockwise, from +x towards +y, starting at CX+R,CY), "
+                       "line:X1,Y1,X2,Y2 (there and back again), or jump:X1,Y1,X2,Y2,N (N "
+                       "seconds at the first point, N at the second, and so on)."),
+        QStringLiteral("PATH"), QStringLiteral("loop"));
+    const QCommandLineOption speedOption(
+        QStringLiteral("speed"),
+        QStringLiteral("Speed along a circle or line path in metres a second, with a decimal "
+                       "point (default 1.0)."),
+        QStringLiteral("M/S"));
     const QCommandLineOption targetOption(
         QStringLiteral("target"),
         QStringLiteral("Fixed target in field units, A at 0,0 and B at 1,0 (default 0.5,0.5); "
@@ -160,7 +194,7 @@ int runBeaconProgram(int argc, char **argv)
         QStringLiteral("target-mm"),
         QStringLiteral("Fixed target on the table in millimetres: origin at the table's corner "
                        "beside beacon A, x along the edge towards B, y into the field. Fixes "
-                       "the target: not with --target nor --path loop."),
+                       "the target: not with --target, and with --path fixed alone."),
         QStringLiteral("X,Y"));
     const QCommandLineOption beaconAOption(
         QStringLiteral("beacon-a"),
@@ -187,6 +221,19 @@ int runBeaconProgram(int argc, char **argv)
     const QCommandLineOption delayOption(
         QStringLiteral("delay"), QStringLiteral("Reply delay in milliseconds."),
         QStringLiteral("MS"), QString::number(DefaultReplyDelayMs));
+    const QCommandLineOption delayBOption(
+        QStringLiteral("delay-b"),
+        QStringLiteral("Beacon B's reply delay in milliseconds (default: that of --delay)."),
+        QStringLiteral("MS"));
+    const QCommandLineOption lagAOption(
+        QStringLiteral("lag-a"),
+        QStringLiteral("Beacon A's reply gives the bearing of where the target was this many "
+                       "milliseconds before the reply is sent, when the sweep met it; "
+                       "fractions allowed (default 0)."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption lagBOption(QStringLiteral("lag-b"),
+                                        QStringLiteral("The same for beacon B (default 0)."),
+                                        QStringLiteral("MS"), QStringLiteral("0"));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
         QStringLiteral("none, no-answer, no-end, extra-angles, after-end, burst, late, close "
@@ -206,26 +253,66 @@ int runBeaconProgram(int argc, char **argv)
                        "angles).")
             .arg(beacons::LargestAngle),
         QStringLiteral("STEPS"), QStringLiteral("0"));
+    const QCommandLineOption angleNoiseOption(
+        QStringLiteral("angle-noise-deg"),
+        QStringLiteral("Add to each reply's bearing a normal draw with this standard deviation "
+                       "in degrees, before the rounding to a step (default 0)."),
+        QStringLiteral("SD"), QStringLiteral("0"));
+    const QCommandLineOption outliersOption(
+        QStringLiteral("outliers"),
+        QStringLiteral("Fraction of the replies, 0 to 1, whose angle byte is replaced by a "
+                       "random angle byte, 0 to %1 (default 0).")
+            .arg(beacons::LargestAngle),
+        QStringLiteral("P"), QStringLiteral("0"));
     const QCommandLineOption seedOption(
         QStringLiteral("seed"),
-        QStringLiteral("Seed of --fault random and --noise: the same seed replays the same faults "
-                       "and the same noise (default: from the clock). Printed at start: "
-                       "\"seed N\"."),
+        QStringLiteral("Seed of --fault random, --noise, --angle-noise-deg and --outliers: the "
+                       "same seed replays the same faults and the same noise (default: from the "
+                       "clock). Printed at start: \"seed N\"."),
         QStringLiteral("N"));
+    const QCommandLineOption truthOption(
+        QStringLiteral("truth"),
+        QStringLiteral("Write the target's true position every %1 ms to FILE, replacing it: "
+                       "lines \"time_ms,x_mm,y_mm\" after that header, the time in wall-clock "
+                       "milliseconds since the Unix epoch, the position on the table in "
+                       "millimetres.")
+            .arg(TruthIntervalMs),
+        QStringLiteral("FILE"));
     const QCommandLineOption faultOnOption(QStringLiteral("fault-on"),
                                            QStringLiteral("Beacon showing the fault: A, B or AB."),
                                            QStringLiteral("A|B|AB"), QStringLiteral("AB"));
     const QCommandLineOption burstOption(QStringLiteral("burst"),
                                          QStringLiteral("Bytes in a burst."), QStringLiteral("N"),
                                          QString::number(DefaultBurstCount));
-    parser.addOptions({configOption, pathOption, targetOption, targetMmOption, beaconAOption,
-                       beaconBOption, offsetAOption, offsetBOption, delayOption, faultOption,
-                       noiseOption, seedOption, faultOnOption, burstOption});
+    parser.addOptions({configOption,   pathOption,    speedOption,   targetOption,
+                       targetMmOption, beaconAOption, beaconBOption, offsetAOption,
+                       offsetBOption,  delayOption,   delayBOption,  lagAOption,
+                       lagBOption,     faultOption,   noiseOption,   angleNoiseOption,
+                       outliersOption, seedOption,    faultOnOption, burstOption,
+                       truthOption});
     parser.process(app);
 
     const QString path = parser.value(pathOption);
-    if (path != QLatin1String("fixed") && path != QLatin1String("loop"))
-        return fail(QStringLiteral("--path takes fixed or loop"));
+    std::optional<MovingPath> moving;
+    if (path != QLatin1String("fixed") && path != QLatin1String("loop")) {
+        const ParsedPath parsed = parseMovingPath(path);
+        if (!parsed.path)
+            return fail(QStringLiteral("--path: %1").arg(parsed.error));
+        moving = parsed.path;
+        if (parser.isSet(targetOption))
+            return fail(QStringLiteral("--target fixes the target: not with --path %1").arg(path));
+    }
+    if (parser.isSet(speedOption)) {
+        const std::optional<double> speed =
+            numberIn(parser, speedOption, 0.0, MaxPathSpeedMmS / 1000.0);
+        if (!speed || *speed <= 0.0)
+            return fail(QStringLiteral("--speed takes a number of metres a second above 0 and up "
+                                       "to %1, with a decimal point")
+                            .arg(MaxPathSpeedMmS / 1000.0));
+        if (!moving || moving->shape == MovingPath::Shape::Jump)
+            return fail(QStringLiteral("--speed goes with --path circle or line"));
+        moving->speedMmS = *speed * 1000.0;
+    }
     const std::optional<QPointF> target = parsePoint(parser.value(targetOption));
     if (!target)
         return fail(QStringLiteral("--target takes X,Y, two numbers"));
@@ -263,12 +350,30 @@ int runBeaconProgram(int argc, char **argv)
         if (parser.isSet(targetOption))
             return fail(QStringLiteral("--target and --target-mm: one or the other"));
         if (parser.isSet(pathOption) && path != QLatin1String("fixed"))
-            return fail(QStringLiteral("--target-mm fixes the target: not with --path loop"));
+            return fail(
+                QStringLiteral("--target-mm fixes the target: not with --path %1").arg(path));
     }
     bool delayOk = false;
     const int delay = parser.value(delayOption).toInt(&delayOk);
     if (!delayOk || delay < 0)
         return fail(QStringLiteral("--delay takes a number of milliseconds"));
+    int delayB = delay;
+    if (parser.isSet(delayBOption)) {
+        bool delayBOk = false;
+        delayB = parser.value(delayBOption).toInt(&delayBOk);
+        if (!delayBOk || delayB < 0)
+            return fail(QStringLiteral("--delay-b takes a number of milliseconds"));
+    }
+    std::array<double, 2> lags = {0.0, 0.0};
+    for (const auto &[option, lag] :
+         {std::pair{&lagAOption, &lags[0]}, std::pair{&lagBOption, &lags[1]}}) {
+        const std::optional<double> ms = numberIn(parser, *option, 0.0, MaxLagMs);
+        if (!ms)
+            return fail(QStringLiteral("--%1 takes a number of milliseconds from 0 to %2")
+                            .arg(option->names().constFirst())
+                            .arg(MaxLagMs, 0, 'f', 0));
+        *lag = *ms;
+    }
     const bool randomFaults = parser.value(faultOption) == QLatin1String("random");
     const std::optional<Fault> fault =
         randomFaults ? std::optional<Fault>(Fault::None) : faultFromName(parser.value(faultOption));
@@ -279,9 +384,18 @@ int runBeaconProgram(int argc, char **argv)
     if (!noiseOk || noise < 0 || noise > beacons::LargestAngle)
         return fail(QStringLiteral("--noise takes a number of steps from 0 to %1")
                         .arg(beacons::LargestAngle));
-    const bool seeded = randomFaults || noise > 0;
-    if (parser.isSet(seedOption) && !randomFaults && !parser.isSet(noiseOption))
-        return fail(QStringLiteral("--seed goes with --fault random or --noise"));
+    const std::optional<double> angleNoise =
+        numberIn(parser, angleNoiseOption, 0.0, std::numeric_limits<double>::max());
+    if (!angleNoise)
+        return fail(QStringLiteral("--angle-noise-deg takes a number of degrees, 0 or more"));
+    const std::optional<double> outliers = numberIn(parser, outliersOption, 0.0, 1.0);
+    if (!outliers)
+        return fail(QStringLiteral("--outliers takes a fraction of the replies from 0 to 1"));
+    const bool seeded = randomFaults || noise > 0 || *angleNoise > 0 || *outliers > 0;
+    if (parser.isSet(seedOption) && !randomFaults && !parser.isSet(noiseOption) &&
+        !parser.isSet(angleNoiseOption) && !parser.isSet(outliersOption))
+        return fail(QStringLiteral(
+            "--seed goes with --fault random, --noise, --angle-noise-deg or --outliers"));
     bool seedOk = true;
     const quint64 seed = parser.isSet(seedOption)
                              ? parser.value(seedOption).toULongLong(&seedOk)
@@ -300,18 +414,31 @@ int runBeaconProgram(int argc, char **argv)
     if (!watchStopSignals())
         return fail(QStringLiteral("cannot watch SIGINT and SIGTERM"));
 
+    // Refused before any device is printed, so a script sees the failure alone.
+    const QString truthPath = parser.value(truthOption);
+    TruthFile truth;
+    if (parser.isSet(truthOption) && !truth.open(truthPath))
+        return fail(truthFailure(truthPath, truth.error()));
+
     try {
         VirtualBeaconPair pair;
         if (onTable)
             pair.setTable(table);
         if (targetMm)
             pair.setTargetMm(*targetMm);
+        else if (moving)
+            pair.setPath(*moving, started);
         else if (path == QLatin1String("loop"))
             pair.setLoopPath();
         else
             pair.setTarget({target->x(), target->y()});
         pair.setReplyDelay(delay);
+        pair.b().setReplyDelay(delayB);
+        pair.a().setLag(lags[0]);
+        pair.b().setLag(lags[1]);
         pair.setNoise(noise, seed);
+        pair.setAngleNoise(*angleNoise, seed);
+        pair.setOutliers(*outliers, seed);
         for (const Side side : {Side::A, Side::B}) {
             if (faultOn.contains(side == Side::A ? QLatin1Char('A') : QLatin1Char('B'))) {
                 VirtualBeacon &beacon = pair.beacon(side);
@@ -360,6 +487,32 @@ int runBeaconProgram(int argc, char **argv)
                              [&pair, &commandLines, notifier = commandNotifier.get()] {
                                  readCommands(pair, commandLines, *notifier);
                              });
+        }
+
+        // Where the target is, and when by the wall clock: both read together.
+        const auto writeTruth = [&truth, &pair] {
+            return truth.write(QDateTime::currentMSecsSinceEpoch(),
+                               pair.a().targetOnTable(std::chrono::steady_clock::now()));
+        };
+        QTimer truthTimer;
+        truthTimer.setTimerType(Qt::PreciseTimer);
+        truthTimer.setInterval(TruthIntervalMs);
+        QObject::connect(&truthTimer, &QTimer::timeout, &app,
+                         [&writeTruth, &truth, &truthTimer, &truthPath] {
+                             guard::run([&] {
+                                 if (writeTruth())
+                                     return;
+                                 // A truth file with a hole would mislead whoever reads it.
+                                 truthTimer.stop();
+                                 std::fprintf(stderr, "orvela-beacons: %s\n",
+                                              qPrintable(truthFailure(truthPath, truth.error())));
+                                 QCoreApplication::exit(2);
+                             });
+                         });
+        if (parser.isSet(truthOption)) {
+            if (!writeTruth())
+                return fail(truthFailure(truthPath, truth.error()));
+            truthTimer.start();
         }
 
         QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);

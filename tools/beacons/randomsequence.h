@@ -27,6 +27,10 @@ public:
     // 0 to bound - 1; the bias of the modulo is far below anything a run sees.
     int below(int bound) { return int(next() % quint64(bound)); }
 
+    // 0 (included) to 1 (excluded), from the top 53 bits: every value a
+    // double holds exactly.
+    double unit() { return double(next() >> 11) * 0x1.0p-53; }
+
 private:
     quint64 m_state;
 };

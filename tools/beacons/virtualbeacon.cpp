@@ -30,7 +30,7 @@ char startCommandOf(Side side)
 VirtualBeacon::VirtualBeacon(Side side) : m_side(side)
 {
     m_slavePath = m_pty.slavePath();
-    m_loopClock.start();
+    m_loopStart = std::chrono::steady_clock::now();
 }
 
 VirtualBeacon::~VirtualBeacon() = default;
@@ -138,6 +138,25 @@ void VirtualBeacon::setNoise(int steps, quint64 seed, quint64 stream)
     m_noise = steps > 0 ? std::make_unique<AngleNoise>(steps, seed, stream) : nullptr;
 }
 
+void VirtualBeacon::setAngleNoise(double sdDegrees, quint64 seed, quint64 stream)
+{
+    QMutexLocker lock(&m_mutex);
+    m_bearingNoise =
+        sdDegrees > 0 ? std::make_unique<GaussianAngleNoise>(sdDegrees, seed, stream) : nullptr;
+}
+
+void VirtualBeacon::setOutliers(double fraction, quint64 seed, quint64 stream)
+{
+    QMutexLocker lock(&m_mutex);
+    m_outliers = fraction > 0 ? std::make_unique<OutlierDraws>(fraction, seed, stream) : nullptr;
+}
+
+void VirtualBeacon::setLag(double ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_lagMs = std::clamp(ms, 0.0, MaxLagMs);
+}
+
 void VirtualBeacon::setReplugDelay(int ms)
 {
     QMutexLocker lock(&m_mutex);
@@ -180,6 +199,7 @@ void VirtualBeacon::setTarget(FieldPoint point)
     m_fixedTarget = point;
     m_fixedTargetMm.reset();
     m_loop = false;
+    m_path.reset();
 }
 
 void VirtualBeacon::setLoopPath()
@@ -187,7 +207,8 @@ void VirtualBeacon::setLoopPath()
     QMutexLocker lock(&m_mutex);
     m_fixedTargetMm.reset();
     m_loop = true;
-    m_loopClock.restart();
+    m_loopStart = std::chrono::steady_clock::now();
+    m_path.reset();
 }
 
 void VirtualBeacon::setTable(const TableLayout &layout)
@@ -201,26 +222,58 @@ void VirtualBeacon::setTargetMm(QPointF pointMm)
     QMutexLocker lock(&m_mutex);
     m_fixedTargetMm = pointMm;
     m_loop = false;
+    m_path.reset();
+}
+
+void VirtualBeacon::setPath(const MovingPath &path, MonotonicTime start)
+{
+    QMutexLocker lock(&m_mutex);
+    m_path = path;
+    m_pathStart = start;
+    m_fixedTargetMm.reset();
+    m_loop = false;
 }
 
 FieldPoint VirtualBeacon::target() const
 {
     QMutexLocker lock(&m_mutex);
-    if (m_fixedTargetMm)
-        return m_table.value_or(nominalTable()).inField(*m_fixedTargetMm);
-    return m_loop ? loopPosition(m_loopClock.elapsed()) : m_fixedTarget;
+    const MonotonicTime now = std::chrono::steady_clock::now();
+    if (m_fixedTargetMm || m_path)
+        return m_table.value_or(nominalTable()).inField(tableTargetAt(now));
+    return fieldTargetAt(now);
 }
 
-quint8 VirtualBeacon::angleNow() const
+QPointF VirtualBeacon::targetOnTable(MonotonicTime at) const
 {
-    const FieldPoint inField = m_loop ? loopPosition(m_loopClock.elapsed()) : m_fixedTarget;
-    // Without a table nor a target in millimetres the bytes stay those of the
-    // field, to the bit.
-    if (!m_table && !m_fixedTargetMm)
-        return angleByteFor(m_side, inField);
+    QMutexLocker lock(&m_mutex);
+    return tableTargetAt(at);
+}
+
+FieldPoint VirtualBeacon::fieldTargetAt(MonotonicTime at) const
+{
+    if (!m_loop)
+        return m_fixedTarget;
+    return loopPosition(
+        std::chrono::duration_cast<std::chrono::milliseconds>(at - m_loopStart).count());
+}
+
+QPointF VirtualBeacon::tableTargetAt(MonotonicTime at) const
+{
+    if (m_path)
+        return pathPoint(*m_path, std::chrono::duration<double>(at - m_pathStart).count());
+    if (m_fixedTargetMm)
+        return *m_fixedTargetMm;
+    return m_table.value_or(nominalTable()).onTable(fieldTargetAt(at));
+}
+
+quint8 VirtualBeacon::angleAt(MonotonicTime at, double noiseSteps) const
+{
+    // Without a table nor a target or path in millimetres the bytes stay
+    // those of the field, to the bit.
+    if (!m_table && !m_fixedTargetMm && !m_path)
+        return angleByteFor(m_side, fieldTargetAt(at), noiseSteps);
     const TableLayout table = m_table.value_or(nominalTable());
-    const QPointF onTable = m_fixedTargetMm ? *m_fixedTargetMm : table.onTable(inField);
-    return angleByteFor(m_side, table.pose(m_side), onTable);
+    return angleByteFor(m_side, table.pose(m_side), tableTargetAt(at), noiseSteps);
 }
 
 void VirtualBeacon::sendRaw(const QByteArray &bytes)
@@ -348,6 +401,8 @@ void VirtualBeacon::planReply()
         request.sweeping = m_sweeping;
         // Drawn in the order requests come, so a seed replays the same run.
         request.angleNoise = m_noise ? m_noise->next() : 0;
+        request.bearingNoiseSteps = m_bearingNoise ? m_bearingNoise->nextSteps() : 0.0;
+        request.outlier = m_outliers ? m_outliers->next() : std::nullopt;
         request.due = QDeadlineTimer(request.fault == Fault::Late ? LateReplyMs : m_replyDelayMs,
                                      Qt::PreciseTimer);
         if (request.fault != Fault::None)
@@ -388,13 +443,18 @@ void VirtualBeacon::sendDueReplies()
 QByteArray VirtualBeacon::composeReply(const PendingReply &request) const
 {
     const char end = char(protocol::EndMarker);
-    quint8 exact = 0;
+    const MonotonicTime sentAt = std::chrono::steady_clock::now();
+    quint8 rounded = 0;
     {
         QMutexLocker lock(&m_mutex);
-        exact = angleNow();
+        const auto lag = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double, std::milli>(m_lagMs));
+        rounded = angleAt(sentAt - lag, request.bearingNoiseSteps);
     }
-    // The noise scatters what the beacon reads, pose and offset included.
-    const quint8 angle = shiftedAngle(exact, request.angleNoise);
+    // The whole steps scatter what the beacon read, pose and offset
+    // included; an outlier is no reading of the target at all.
+    const quint8 angle =
+        request.outlier ? *request.outlier : shiftedAngle(rounded, request.angleNoise);
     const QByteArray seen = request.sweeping ? QByteArray(1, char(angle)) : QByteArray();
     switch (request.fault) {
     case Fault::NoEndMarker:
@@ -494,6 +554,12 @@ void VirtualBeaconPair::setTargetMm(QPointF pointMm)
     m_b->setTargetMm(pointMm);
 }
 
+void VirtualBeaconPair::setPath(const MovingPath &path, MonotonicTime start)
+{
+    m_a->setPath(path, start);
+    m_b->setPath(path, start);
+}
+
 void VirtualBeaconPair::setReplyDelay(int ms)
 {
     m_a->setReplyDelay(ms);
@@ -516,6 +582,18 @@ void VirtualBeaconPair::setNoise(int steps, quint64 seed)
 {
     m_a->setNoise(steps, seed, 2);
     m_b->setNoise(steps, seed, 3);
+}
+
+void VirtualBeaconPair::setAngleNoise(double sdDegrees, quint64 seed)
+{
+    m_a->setAngleNoise(sdDegrees, seed, 4);
+    m_b->setAngleNoise(sdDegrees, seed, 5);
+}
+
+void VirtualBeaconPair::setOutliers(double fraction, quint64 seed)
+{
+    m_a->setOutliers(fraction, seed, 6);
+    m_b->setOutliers(fraction, seed, 7);
 }
 
 void VirtualBeaconPair::setReplugDelay(int ms)

@@ -3,14 +3,15 @@
 
 #include "beaconfield.h"
 #include "ptypair.h"
+#include "targetpath.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QThread>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -39,9 +40,15 @@ inline constexpr int LateReplyMs = 2500;
 inline constexpr int DefaultBurstCount = 16;
 // How long a line closed by a random fault stays away before it comes back.
 inline constexpr int DefaultReplugDelayMs = 1000;
+// An hour: far beyond any sweep, and well inside the monotonic clock's range.
+inline constexpr double MaxLagMs = 3600.0 * 1000.0;
 
 class AngleNoise;
 class FaultSchedule;
+class GaussianAngleNoise;
+class OutlierDraws;
+
+using MonotonicTime = std::chrono::steady_clock::time_point;
 
 // A fault shown on a request; requests count from 1.
 struct AppliedFault
@@ -62,6 +69,12 @@ inline bool operator==(const AppliedFault &left, const AppliedFault &right)
 // or "<" (B) starts sweeping, whether initialised or not; "!" stops it. "?"
 // is answered after the reply delay: the angle of the target and 0xFF while
 // sweeping, 0xFF alone otherwise. Other bytes are recorded and ignored.
+//
+// The angle is that of where the target was when the beacon's sweep met it:
+// the reply's send time less the beacon's lag. To the true bearing from the
+// beacon's pose come its offset and the normal scatter (setAngleNoise), then
+// the rounding to a step, then the whole steps of setNoise; an outlier
+// (setOutliers) replaces the lot.
 class VirtualBeacon : public QObject
 {
     Q_OBJECT
@@ -100,6 +113,16 @@ public:
     // from -steps..steps, from AngleNoise(steps, seed, stream), and stays an
     // angle byte (see shiftedAngle). 0 steps: exact angles.
     void setNoise(int steps, quint64 seed, quint64 stream = 0);
+    // Each reply's bearing moves by a normal draw of standard deviation
+    // `sdDegrees` before the rounding, from GaussianAngleNoise(sdDegrees,
+    // seed, stream). 0 degrees: none.
+    void setAngleNoise(double sdDegrees, quint64 seed, quint64 stream = 0);
+    // Each reply's angle byte is replaced, with probability `fraction`, by a
+    // random angle byte, from OutlierDraws(fraction, seed, stream). 0: none.
+    void setOutliers(double fraction, quint64 seed, quint64 stream = 0);
+    // The reply tells where the target was `ms` before it is sent (fractions
+    // allowed; 0 by default), held to 0..MaxLagMs.
+    void setLag(double ms);
 
     // The target stays at `point`.
     void setTarget(FieldPoint point);
@@ -112,9 +135,15 @@ public:
     // The target stays at `pointMm` on the table; on the nominal table
     // unless setTable() said otherwise.
     void setTargetMm(QPointF pointMm);
+    // The target follows `path` on the table (the nominal one unless
+    // setTable() said otherwise), `start` being the path's time 0.
+    void setPath(const MovingPath &path, MonotonicTime start);
     // Where the target is now, in field units (one on the table given in
     // field units of that table).
     FieldPoint target() const;
+    // Where the target is at `at` on the table, in millimetres; a target in
+    // field units laid on the table as the replies lay it.
+    QPointF targetOnTable(MonotonicTime at) const;
 
     // Writes `bytes` to the line at once, whatever the state.
     void sendRaw(const QByteArray &bytes);
@@ -150,6 +179,8 @@ private:
         Fault fault;
         bool sweeping;
         int angleNoise;
+        double bearingNoiseSteps;
+        std::optional<quint8> outlier;
     };
 
     void runOnWorker(const std::function<void()> &work);
@@ -163,8 +194,11 @@ private:
     void closeLineHere();
     void reopenLineHere();
     void watchLine();
-    // The exact angle byte for where the target is now; with m_mutex held.
-    quint8 angleNow() const;
+    // With m_mutex held: the angle byte for where the target is at `at`,
+    // `noiseSteps` added before the rounding; where the target is at `at`.
+    quint8 angleAt(MonotonicTime at, double noiseSteps) const;
+    FieldPoint fieldTargetAt(MonotonicTime at) const;
+    QPointF tableTargetAt(MonotonicTime at) const;
 
     const Side m_side;
     PtyPair m_pty;
@@ -189,6 +223,9 @@ private:
     Fault m_fault = Fault::None;
     std::unique_ptr<FaultSchedule> m_schedule;
     std::unique_ptr<AngleNoise> m_noise;
+    std::unique_ptr<GaussianAngleNoise> m_bearingNoise;
+    std::unique_ptr<OutlierDraws> m_outliers;
+    double m_lagMs = 0.0;
     int m_replugDelayMs = DefaultReplugDelayMs;
     int m_requests = 0;
     std::vector<AppliedFault> m_applied;
@@ -198,9 +235,12 @@ private:
     // Set: the target stands there on the table, whatever m_fixedTarget says.
     std::optional<QPointF> m_fixedTargetMm;
     bool m_loop = false;
+    MonotonicTime m_loopStart;
+    // Set: the target follows it on the table, whatever the above say.
+    std::optional<MovingPath> m_path;
+    MonotonicTime m_pathStart;
     // Unset: the beacon reckons in field units, as A at (0, 0) or B at (1, 0).
     std::optional<TableLayout> m_table;
-    QElapsedTimer m_loopClock;
 };
 
 // Beacon A and beacon B, each on a pty of its own, answering on a thread of
@@ -222,6 +262,8 @@ public:
     void setLoopPath();
     void setTable(const TableLayout &layout);
     void setTargetMm(QPointF pointMm);
+    // Both beacons on one path from one start: they see one target.
+    void setPath(const MovingPath &path, MonotonicTime start);
     void setReplyDelay(int ms);
     void setFault(Fault fault);
     // Beacon A takes stream 0 of the seed, beacon B stream 1.
@@ -229,6 +271,9 @@ public:
     // Beacon A takes stream 2 of the seed, beacon B stream 3: the noise
     // draws nothing from the faults' streams.
     void setNoise(int steps, quint64 seed);
+    // Beacon A takes streams 4 and 6 of the seed, beacon B 5 and 7.
+    void setAngleNoise(double sdDegrees, quint64 seed);
+    void setOutliers(double fraction, quint64 seed);
     void setReplugDelay(int ms);
 
 private:
