@@ -251,7 +251,7 @@ void TestTable::calibratedFromKnownPoints()
     QCOMPARE(lines.size(), int(HeldOutPoints.size()) + 1);
     for (int i = 0; i < int(HeldOutPoints.size()); ++i) {
         const QStringList fields = lines[i + 1].split(QLatin1Char(','));
-        QCOMPARE(fields.size(), 11);
+        QCOMPARE(fields.size(), 16);
         const QPointF logged(fields[7].toDouble(), fields[8].toDouble());
         QVERIFY(distance(logged, HeldOutPoints[i]) <= HeldOutToleranceMm);
         const quint8 byteA = beacons::angleByteFor(beacons::Side::A, Displaced.a, HeldOutPoints[i]);
