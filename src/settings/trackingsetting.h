@@ -21,8 +21,8 @@ inline constexpr double Maximum = 500.0;
 inline constexpr double Default = 0.0;
 } // namespace trackinglagms
 
-// Values outside the range count as the nearer bound; a value that is no
-// number counts as the default.
+// Values outside the range, infinities too, count as the nearer bound; a
+// value that is no number counts as the default.
 double agilityWithinRange(double mps2);
 double lagWithinRange(double ms);
 
