@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "positioning/TPositionLog.h"
 #include "positioning/readingfeed.h"
 #include "tracking/tracker.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+class QDateTime;
 
 // How a reading went for those downstream of the tracker (the stream, the
 // headless program's lines).
@@ -25,3 +32,10 @@ struct TTrackedReading
 
     TTrackStatus status() const;
 };
+
+// The position log's filtered columns: the tracker's estimate after the
+// reading, when it ran and had one.
+std::optional<TFilteredColumns> filteredColumns(const TTrackedReading &reading);
+
+// The reading's line of the position log, written at `time`.
+QByteArray positionLogLine(const QDateTime &time, const TTrackedReading &reading);
