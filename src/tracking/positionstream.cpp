@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+#include "tracking/positionstream.h"
+
+#include "base/errors.h"
+#include "tracking/streamrecord.h"
+
+#include <QDateTime>
+#include <QHostInfo>
+#include <QUdpSocket>
+
+namespace {
+const QString NoHostText = QStringLiteral("Aucun hôte n'est donné pour la diffusion des positions");
+const QString UnknownHostText = QStringLiteral("L'hôte de diffusion %1 est introuvable");
+const QString NoPortText = QStringLiteral("Le port 0 ne peut pas recevoir les positions");
+const QString NoSocketText =
+    QStringLiteral("Impossible de préparer la diffusion des positions vers %1 : %2");
+const QString SendFailedText = QStringLiteral("Impossible de diffuser les positions vers %1 : %2");
+
+// Local datagrams stay on the local network: one hop.
+constexpr int MulticastHops = 1;
+
+QString socketReason(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("réseau injoignable");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("accès refusé");
+    case QAbstractSocket::DatagramTooLargeError:
+        return QStringLiteral("datagramme trop grand");
+    case QAbstractSocket::SocketResourceError:
+        return QStringLiteral("ressources du système épuisées");
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return QStringLiteral("type d'adresse non pris en charge");
+    default:
+        return QStringLiteral("erreur du réseau");
+    }
+}
+
+// "192.0.2.7:9870", "[fd00::7]:9870", "balise.local:9870".
+QString destinationText(const QString &host, quint16 port)
+{
+    const QString shown =
+        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return shown + QLatin1Char(':') + QString::number(port);
+}
+} // namespace
+
+TPositionStream::TPositionStream(QObject *parent) : QObject(parent), m_socket(new QUdpSocket(this))
+{}
+
+TPositionStream::~TPositionStream() = default;
+
+void TPositionStream::setDestination(const QString &host, quint16 port)
+{
+    const QString name = host.trimmed();
+    if (name.isEmpty())
+        throw EAppError(NoHostText);
+    if (port == 0)
+        throw EAppError(NoPortText);
+    QHostAddress address;
+    if (!address.setAddress(name)) {
+        // Looked up once, here: a send never waits for a name server.
+        const QHostInfo found = QHostInfo::fromName(name);
+        if (found.error() != QHostInfo::NoError || found.addresses().isEmpty())
+            throw EAppError(UnknownHostText.arg(name));
+        address = found.addresses().constFirst();
+    }
+
+    // A socket of the address's own family: an IPv4 socket cannot reach an
+    // IPv6 address, and the multicast options are set per family.
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    if (m_socket->state() == QAbstractSocket::BoundState &&
+        m_socket->localAddress().protocol() != address.protocol())
+        m_socket->abort();
+    if (m_socket->state() != QAbstractSocket::BoundState &&
+        !m_socket->bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, 0))
+        throw EAppError(
+            NoSocketText.arg(destinationText(name, port), socketReason(m_socket->error())));
+    if (address.isMulticast()) {
+        m_socket->setSocketOption(QAbstractSocket::MulticastTtlOption, MulticastHops);
+        // A listener on this machine hears the stream too.
+        m_socket->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+    }
+    // Broadcast addresses need nothing more: Qt allows broadcast on every
+    // UDP socket it opens.
+
+    m_host = name;
+    m_address = address;
+    m_port = port;
+    m_failing = false;
+}
+
+void TPositionStream::send(const TTrackedReading &reading, qint64 nowMs)
+{
+    if (m_address.isNull())
+        return;
+    try {
+        // The position describes a moment before the reading's end: the
+        // middle of its two angles, or the tracker's last angle.
+        const qint64 agoTenths = reading.placed.reading.endedTenths - positionMomentTenths(reading);
+        const qint64 timestampMs = nowMs - agoTenths / 10;
+        const qint64 sentMs = QDateTime::currentMSecsSinceEpoch();
+        const QByteArray datagram = streamObject(reading, ++m_seq, timestampMs, sentMs);
+        if (m_socket->writeDatagram(datagram, m_address, m_port) == datagram.size()) {
+            m_failing = false;
+            return;
+        }
+        if (m_failing)
+            return;
+        m_failing = true;
+        Q_EMIT sendFailed(
+            SendFailedText.arg(destinationText(m_host, m_port), socketReason(m_socket->error())));
+    } catch (const std::exception &) {
+        // Out of memory building a datagram: this one is lost, the readings go on.
+    }
+}
