@@ -18,6 +18,7 @@
 #include "virtualbeacon.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonDocument>
@@ -246,7 +247,7 @@ void TestTracking::trackerChoiceKept()
 {
     QVERIFY(m_window->chooseFromField("actTracking"));
     QSettings file(m_window->settingsFile(), QSettings::IniFormat);
-    QCOMPARE(file.value(QStringLiteral("Suivi/On")).toString(), QStringLiteral("true"));
+    QCOMPARE(file.value(QStringLiteral("Suivi/On")).toString(), QStringLiteral("1"));
 
     // The next start tracks from the first reading.
     QVERIFY(m_window->start());
@@ -323,7 +324,7 @@ void TestTracking::streamSendsEachReading()
     QCoreApplication::processEvents();
     QVERIFY(!listener.hasPendingDatagrams());
     QSettings file(m_window->settingsFile(), QSettings::IniFormat);
-    QCOMPARE(file.value(QStringLiteral("Diffusion/On")).toString(), QStringLiteral("false"));
+    QCOMPARE(file.value(QStringLiteral("Diffusion/On")).toString(), QStringLiteral("0"));
 }
 
 void TestTracking::streamResumesAtStart()
