@@ -161,7 +161,7 @@ std::optional<double> expectedSteps(BeaconSide side, const std::vector<TruthSamp
     return bearingSteps(side, side == BeaconSide::A ? poses.a : poses.b, *at);
 }
 
-Result run(const QString &program, const Scenario &scenario, int seconds)
+Result run(const QString &program, const Scenario &scenario, int seconds, double agility)
 {
     QTemporaryDir dir;
     const QString truthPath = dir.filePath(QStringLiteral("truth.csv"));
@@ -192,7 +192,7 @@ Result run(const QString &program, const Scenario &scenario, int seconds)
     // 600 px between the beacons' markers, as the window draws them.
     feed.setFieldGeometry({600.0f, QPoint(20, 20)});
     TTrackingStage stage(feed, table);
-    stage.setSettings({1.0, LagMsA, LagMsB});
+    stage.setSettings({agility, LagMsA, LagMsB});
     stage.setEnabled(true);
 
     QUdpSocket listener;
@@ -262,7 +262,15 @@ Result run(const QString &program, const Scenario &scenario, int seconds)
         return double(record.wallEndMs) -
                double(record.tracked.placed.reading.endedTenths - tenths) / 10.0;
     };
-    std::optional<double> jumpAt;
+    // For the jumps: when each estimate was had, the moment it describes,
+    // and how far it was from the truth.
+    struct Followed
+    {
+        double hadMs;
+        double atMs;
+        double error;
+    };
+    std::vector<Followed> followed;
     for (const Record &record : records) {
         ++result.readings;
         result.sendMs.push_back(record.sendMs);
@@ -297,18 +305,25 @@ Result run(const QString &program, const Scenario &scenario, int seconds)
                 const QPointF d = estimate->positionMm - *truthNow;
                 const double error = std::hypot(d.x(), d.y());
                 if (scenario.jumps) {
-                    // A jump: the truth moved far since the last reading.
-                    const auto before = truthAt(truth, atMs - PeriodMs);
-                    if (!jumpAt && before &&
-                        std::hypot(truthNow->x() - before->x(), truthNow->y() - before->y()) > 400)
-                        jumpAt = atMs;
-                    if (jumpAt && error <= 30.0) {
-                        result.recoveries.push_back((atMs - *jumpAt) / 1000.0);
-                        jumpAt.reset();
-                    }
+                    followed.push_back({double(record.wallEndMs), atMs, error});
                     continue;
                 }
                 result.filtered.push_back(error);
+            }
+        }
+    }
+    // Each jump of the truth, and how long after it the filter was back
+    // within 30 mm: the first estimate had after the jump, describing a
+    // moment after it, that close.
+    for (size_t i = 1; i < truth.size(); ++i) {
+        const QPointF d = truth[i].mm - truth[i - 1].mm;
+        if (std::hypot(d.x(), d.y()) < 400.0 || truth[i].ms - startMs < SettleSeconds * 1000.0)
+            continue;
+        const double jumpMs = truth[i].ms;
+        for (const Followed &f : followed) {
+            if (f.atMs > jumpMs && f.error <= 30.0) {
+                result.recoveries.push_back((f.hadMs - jumpMs) / 1000.0);
+                break;
             }
         }
     }
@@ -328,7 +343,13 @@ int main(int argc, char **argv)
     const QCommandLineOption secondsOption(QStringLiteral("seconds"),
                                            QStringLiteral("Seconds per scenario (default 15)."),
                                            QStringLiteral("N"), QStringLiteral("15"));
-    parser.addOptions({beaconsOption, secondsOption});
+    const QCommandLineOption agilityOption(
+        QStringLiteral("agility"), QStringLiteral("The tracker's agility in m/s² (default 1.0)."),
+        QStringLiteral("M/S2"), QStringLiteral("1.0"));
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+                                        QStringLiteral("Run only the scenarios named so."),
+                                        QStringLiteral("NAME"));
+    parser.addOptions({beaconsOption, secondsOption, agilityOption, onlyOption});
     parser.process(app);
     try {
         const QString program = beaconsProgram(parser, beaconsOption);
@@ -359,7 +380,11 @@ int main(int argc, char **argv)
                     "filt p95", "verdict");
         bool streamShown = false;
         for (const Scenario &scenario : scenarios) {
-            const Result r = run(program, scenario, seconds);
+            if (parser.isSet(onlyOption) &&
+                !QString::fromLatin1(scenario.name).startsWith(parser.value(onlyOption)))
+                continue;
+            const Result r =
+                run(program, scenario, seconds, parser.value(agilityOption).toDouble());
             const double rawRms = rms(r.raw);
             const double filteredRms = rms(r.filtered);
             const double filteredP95 = percentile(r.filtered, 0.95);

@@ -375,17 +375,18 @@ void TestTracker::follows_data()
         << still(QPointF(2700.0, 1900.0)) << nominal << 1.0 << true << qInf() << 1.15;
     QTest::newRow("line, 1 m/s") << line(QPointF(500.0, 600.0), QPointF(380.0, 150.0) * 2.5)
                                  << nominal << 1.0 << true << 12.0 << qInf();
-    // Round the circle the target turns at 3,3 and 7,5 m/s²: a white
-    // acceleration lets the velocity wander, where a turn turns it steadily
-    // one way, so the agility is set well above the turn's own.
+    // Round a circle of 600 mm the target turns at 1,7 and 3,75 m/s², above
+    // the default agility: the track must hold on all the same.
     QTest::newRow("circle of 600 mm, 1 m/s")
-        << circle(middle, 300.0, 1000.0) << nominal << 7.0 << true << 12.0 << qInf();
+        << circle(middle, 600.0, 1000.0) << nominal << 1.0 << true << 12.0 << qInf();
     QTest::newRow("circle of 600 mm, 1,5 m/s")
-        << circle(middle, 300.0, 1500.0) << nominal << 10.0 << true << 15.0 << qInf();
+        << circle(middle, 600.0, 1500.0) << nominal << 1.0 << true << 15.0 << qInf();
+    QTest::newRow("tighter circle, 1 m/s")
+        << circle(middle, 300.0, 1000.0) << nominal << 1.0 << true << 15.0 << qInf();
     QTest::newRow("circle, displaced beacons")
-        << circle(middle, 300.0, 1000.0) << Displaced << 7.0 << true << 12.0 << qInf();
+        << circle(middle, 600.0, 1000.0) << Displaced << 1.0 << true << 12.0 << qInf();
     QTest::newRow("circle, B's end marker lost")
-        << circle(middle, 300.0, 1000.0) << nominal << 7.0 << false << 15.0 << qInf();
+        << circle(middle, 600.0, 1000.0) << nominal << 1.0 << false << 15.0 << qInf();
 }
 
 void TestTracker::follows()
@@ -482,7 +483,7 @@ void TestTracker::rejectsWildAngles()
     for (int i : wildB)
         readings[i].angleB = wildByte(*readings[i].angleB, random);
 
-    TTracker tracker({7.0, 0.0, 0.0});
+    TTracker tracker({1.0, 0.0, 0.0});
     int counted = 0;
     for (int i = 0; i < readings.size(); ++i) {
         // A copy of the tracker follows on its own from here.
@@ -684,8 +685,8 @@ void TestTracker::lag()
     stream.lagMsB = lagMsB;
     const QList<TReading> readings = readingsOf(stream);
 
-    TTracker unaware({7.0, 0.0, 0.0});
-    TTracker aware({7.0, lagMsA, lagMsB});
+    TTracker unaware({1.0, 0.0, 0.0});
+    TTracker aware({1.0, lagMsA, lagMsB});
     const QList<TTrackStep> steps = track(aware, readings, stream.poses);
     const double without =
         filteredRms(track(unaware, readings, stream.poses), readings, stream.motion, 0.5);
@@ -732,7 +733,7 @@ void TestTracker::stageFollowsTheFeed()
     QVERIFY(last().placed.mm);
     QCOMPARE(last().status(), TTrackStatus::Ok);
 
-    stage.setSettings({7.0, 0.0, 0.0});
+    stage.setSettings({1.0, 0.0, 0.0});
     stage.setEnabled(true);
     for (int i = 1; i < 10; ++i)
         feed.publish(readings[i]);
@@ -775,7 +776,7 @@ void TestTracker::stageFollowsTheFeed()
     QVERIFY(last().step.estimate);
     QCOMPARE(last().rejectedTotal, 0);
     QVERIFY(!last().step.restarted);
-    QCOMPARE(stage.settings().agilityMps2, 7.0);
+    QCOMPARE(stage.settings().agilityMps2, 1.0);
 
     // Poses the store cannot give stop this reading's step, in the guard:
     // the reading goes on with the estimate as it stands.
@@ -821,7 +822,7 @@ void TestTracker::stageUsesThePosesInForce()
     TReadingFeed feed(table);
     feed.setFieldGeometry(TFieldGeometry{400.0f, QPoint(20, 20)});
     TTrackingStage stage(feed, table);
-    stage.setSettings({7.0, 0.0, 0.0});
+    stage.setSettings({1.0, 0.0, 0.0});
     stage.setEnabled(true);
     QSignalSpy tracked(&stage, &TTrackingStage::tracked);
 

@@ -43,7 +43,7 @@ constexpr double LostAfterTenths = 1.0 * TenthsPerSecond;
 // a long while of it leaves a prediction that says less than a triangulation:
 // beyond this spread the next one starts the filter again, where a single
 // correction that large would bend the bearings' model out of shape.
-constexpr double LostSpreadMm = trackerlimits::RestartDistanceMm / 2.0;
+constexpr double LostSpreadMm = trackerlimits::RestartDistanceMm;
 
 Matrix identity()
 {
@@ -143,14 +143,23 @@ struct Track
     // The moment the state describes, in tenths of a millisecond.
     double atTenths = 0.0;
     double lastTakenTenths = 0.0;
-    int rejectedInRow = 0;
+    // Each beacon's angles refused in a row: a track that keeps one beacon's
+    // angles out drifts along the other's bearing, however well that one fits.
+    std::array<int, 2> rejectedInRow{};
     int farInRow = 0;
 };
 
+int sideIndex(BeaconSide side)
+{
+    return side == BeaconSide::A ? 0 : 1;
+}
+
 enum class AngleFate { Taken, Rejected, Unusable };
 
-// Carries the state `dt` seconds on at constant velocity, with a white
-// acceleration of sd `accel` (mm/s²) held over the interval.
+// Carries the state `dt` seconds on at constant velocity, under a white
+// acceleration noise whose spectral density is `accel`² (mm²/s³): over one
+// second the velocity wanders by about `accel`. Continuous, so the same
+// agility means the same at every reading period, however often angles come.
 void predict(Vector &x, Matrix &p, double dt, double accel)
 {
     Matrix f = identity();
@@ -159,9 +168,9 @@ void predict(Vector &x, Matrix &p, double dt, double accel)
     x = Vector{x[0] + x[2] * dt, x[1] + x[3] * dt, x[2], x[3]};
     p = product(product(f, p), transposed(f));
     const double q = accel * accel;
-    const double qpp = q * dt * dt * dt * dt / 4.0;
-    const double qpv = q * dt * dt * dt / 2.0;
-    const double qvv = q * dt * dt;
+    const double qpp = q * dt * dt * dt / 3.0;
+    const double qpv = q * dt * dt / 2.0;
+    const double qvv = q * dt;
     for (int axis = 0; axis < 2; ++axis) {
         p[axis][axis] += qpp;
         p[axis][axis + 2] += qpv;
@@ -250,7 +259,7 @@ AngleFate take(Track &s, const TimedAngle &angle, const TTablePoses &poses, doub
     const QPointF g = bearingGradient(angle.side, then - QPointF(pose.xMm, pose.yMm));
     const Vector h{g.x(), g.y(), g.x() * back, g.y() * back};
 
-    const double movedVariance = accel * accel * back * back * back * back / 4.0;
+    const double movedVariance = accel * accel * std::abs(back * back * back) / 3.0;
     const double r = AngleVariance + (g.x() * g.x() + g.y() * g.y()) * movedVariance;
     Vector ph{};
     for (int i = 0; i < 4; ++i)
@@ -408,12 +417,13 @@ TTrackStep TTracker::update(const TReading &reading, const TTablePoses &poses)
     for (int i = 0; i < count; ++i) {
         const AngleFate fate = take(s, angles[i], poses, accel);
         if (fate == AngleFate::Taken) {
-            s.rejectedInRow = 0;
+            s.rejectedInRow[sideIndex(angles[i].side)] = 0;
             s.lastTakenTenths = std::max(s.lastTakenTenths, angles[i].atTenths);
         } else if (fate == AngleFate::Rejected) {
             ++step.rejectedNow;
             ++m_rejectedTotal;
-            if (++s.rejectedInRow >= trackerlimits::RestartAfterRejections) {
+            if (++s.rejectedInRow[sideIndex(angles[i].side)] >=
+                trackerlimits::RestartAfterRejections) {
                 restart();
                 break;
             }
