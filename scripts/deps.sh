@@ -6,7 +6,7 @@ orvela_packages=(
   g++ cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev libx11-dev qt6-translations-l10n
   fonts-liberation fontconfig
-  xvfb xauth xdotool
+  xvfb xauth xdotool python3
   g++-mingw-w64-x86-64 wine64 wine
 )
 

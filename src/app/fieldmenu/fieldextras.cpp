@@ -49,8 +49,6 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
     m_menu->setObjectName(QStringLiteral("pmTerrain"));
     m_menu->addAction(m_trail->showAction());
     m_menu->addAction(m_trail->clearAction());
-    m_menu->addAction(m_tracking->trackAction());
-    m_menu->addAction(m_tracking->tuneAction());
     m_menu->addSeparator();
     m_menu->addAction(m_log->action());
     m_menu->addAction(m_stream->action());
@@ -61,6 +59,9 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
     m_menu->addAction(m_grid->action());
     m_menu->addAction(m_map->action());
     m_menu->addAction(m_calibration->forgetAction());
+    m_menu->addSeparator();
+    m_menu->addAction(m_tracking->trackAction());
+    m_menu->addAction(m_tracking->tuneAction());
     m_menu->addSeparator();
     m_menu->addAction(m_image->saveAction());
     m_menu->addAction(m_image->copyAction());
