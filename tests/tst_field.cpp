@@ -729,14 +729,26 @@ void TestField::menuOpensOnTheFieldOnly()
     const QList<QAction *> actions = menu()->actions();
     for (const QAction *item : actions)
         texts << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(
-        texts,
-        QStringList({ShowTrailText, ClearTrailText, QStringLiteral("-"), StartLogText,
-                     RecordSessionText, ReplaySessionText, QStringLiteral("-"), BaselineText,
-                     PrecisionText, QStringLiteral("-"), QStringLiteral("Grille (mm)"),
-                     QStringLiteral("Carte de précision"), QStringLiteral("Oublier l'étalonnage"),
-                     QStringLiteral("-"), QStringLiteral("Enregistrer l'image du terrain…"),
-                     QStringLiteral("Copier l'image")}));
+    QCOMPARE(texts, QStringList({ShowTrailText,
+                                 ClearTrailText,
+                                 QStringLiteral("-"),
+                                 StartLogText,
+                                 RecordSessionText,
+                                 ReplaySessionText,
+                                 QStringLiteral("Diffuser les positions…"),
+                                 QStringLiteral("-"),
+                                 BaselineText,
+                                 PrecisionText,
+                                 QStringLiteral("-"),
+                                 QStringLiteral("Grille (mm)"),
+                                 QStringLiteral("Carte de précision"),
+                                 QStringLiteral("Oublier l'étalonnage"),
+                                 QStringLiteral("-"),
+                                 QStringLiteral("Suivi (filtre)"),
+                                 QStringLiteral("Agilité du suivi…"),
+                                 QStringLiteral("-"),
+                                 QStringLiteral("Enregistrer l'image du terrain…"),
+                                 QStringLiteral("Copier l'image")}));
     // Nothing to forget before a calibration is made.
     QVERIFY(!action("actForgetCalibration")->isEnabled());
     QVERIFY(action("actShowTrail")->isCheckable());
