@@ -324,6 +324,7 @@ private slots:
     void heading_data();
     void heading();
     void rejectsWildAngles();
+    void wildReadingsInARowStartNothing();
     void restartsAfterJump_data();
     void restartsAfterJump();
     void silence_data();
@@ -522,6 +523,39 @@ void TestTracker::rejectsWildAngles()
     const TTrackStep first = tracker.update(readings.first(), stream.poses);
     QVERIFY(first.estimate);
     QVERIFY(!first.restarted);
+}
+
+void TestTracker::wildReadingsInARowStartNothing()
+{
+    Stream stream;
+    stream.motion = circle(QPointF(1500.0, 1000.0), 600.0, 1000.0);
+    QList<TReading> readings = readingsOf(stream);
+    // Both readings triangulate far from the track, each somewhere else: no
+    // jump of the target, and no reason to start again on either.
+    const QList<std::pair<int, int>> shifts = {{40, 40}, {-30, 60}};
+    QList<QPointF> wildFixes;
+    for (int k = 0; k < 2; ++k) {
+        TReading &reading = readings[60 + k];
+        reading.angleA = quint8(*reading.angleA + shifts[k].first);
+        reading.angleB = quint8(*reading.angleB + shifts[k].second);
+        const std::optional<QPointF> fix =
+            positionOnTable(*reading.angleA, *reading.angleB, stream.poses);
+        QVERIFY(fix);
+        wildFixes.append(*fix);
+    }
+    const QPointF apart = wildFixes[1] - wildFixes[0];
+    QVERIFY(std::hypot(apart.x(), apart.y()) > 500.0);
+    TTracker tracker;
+    for (int i = 0; i < readings.size(); ++i) {
+        const TTrackStep step = tracker.update(readings[i], stream.poses);
+        QVERIFY2(!step.restarted, qPrintable(QString::number(i)));
+        if (i < 62 || !step.estimate)
+            continue;
+        const QPointF truth = stream.motion.at(seconds(step.estimate->atTenths));
+        const QPointF off = step.estimate->positionMm - truth;
+        QVERIFY2(std::hypot(off.x(), off.y()) < 40.0, qPrintable(QString::number(i)));
+    }
+    QCOMPARE(tracker.rejectedTotal(), 4);
 }
 
 void TestTracker::restartsAfterJump_data()

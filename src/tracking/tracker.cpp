@@ -38,6 +38,9 @@ constexpr double AngleVariance =
 constexpr double StartSpeedSdMmS = 1500.0;
 
 // Without an angle taken for this long, the estimate says nothing any more.
+// Two far triangulations in a row stand this close when the target has truly
+// moved (a jump, a track lost), whatever its speed between two readings.
+constexpr double FarFixesAgreeMm = 200.0;
 constexpr double LostAfterTenths = 1.0 * TenthsPerSecond;
 // One beacon alone leaves the distance along its bearing to the velocity, and
 // a long while of it leaves a prediction that says less than a triangulation:
@@ -147,6 +150,10 @@ struct Track
     // angles out drifts along the other's bearing, however well that one fits.
     std::array<int, 2> rejectedInRow{};
     int farInRow = 0;
+    // The last triangulation far from the prediction: a second one must
+    // stand near it to count, so two wild bytes in a row, which land
+    // anywhere, do not start the filter again on a wild position.
+    QPointF lastFarFix;
 };
 
 int sideIndex(BeaconSide side)
@@ -405,7 +412,15 @@ TTrackStep TTracker::update(const TReading &reading, const TTablePoses &poses)
             const double middle = (angles[0].atTenths + angles[1].atTenths) / 2.0;
             carry(ahead, middle, accel);
             const double off = std::hypot(fix->x() - ahead.x[0], fix->y() - ahead.x[1]);
-            s.farInRow = off > trackerlimits::RestartDistanceMm ? s.farInRow + 1 : 0;
+            if (off <= trackerlimits::RestartDistanceMm)
+                s.farInRow = 0;
+            else if (s.farInRow > 0 && std::hypot(fix->x() - s.lastFarFix.x(),
+                                                  fix->y() - s.lastFarFix.y()) > FarFixesAgreeMm)
+                s.farInRow = 1;
+            else
+                ++s.farInRow;
+            if (off > trackerlimits::RestartDistanceMm)
+                s.lastFarFix = *fix;
             if (s.farInRow >= 2 || largestSdMm(ahead.p) > LostSpreadMm) {
                 restart();
                 step.estimate = estimate();
