@@ -218,7 +218,7 @@ void TestSurvey::handComputedSurvey()
     COMPARE_NEAR(first.rmsErrorMm, std::sqrt(125.0 / 3.0));
     COMPARE_NEAR(first.covarianceMm2, (TCovariance{21.0, 112.0 / 3.0, 28.0}));
     COMPARE_NEAR(first.sdMm, QPointF(std::sqrt(21.0), std::sqrt(112.0 / 3.0)));
-    QVERIFY(first.ellipse);
+    QVERIFY(first.ellipse95);
     QVERIFY(first.spreadRatio);
 
     const TSurveyPointFigures &second = figures.points[1];
@@ -344,7 +344,7 @@ void TestSurvey::figuresNeedReadings()
     QCOMPARE(figures.ce95Mm.has_value(), hasPosition);
     QCOMPARE(point.sdMm.has_value(), hasSpread);
     QCOMPARE(point.covarianceMm2.has_value(), hasSpread);
-    QCOMPARE(point.ellipse.has_value(), hasSpread);
+    QCOMPARE(point.ellipse95.has_value(), hasSpread);
     QCOMPARE(point.spreadRatio.has_value(), hasSpread);
     QCOMPARE(figures.errorCovarianceMm2.has_value(), hasSpread);
 
@@ -356,10 +356,10 @@ void TestSurvey::figuresNeedReadings()
         QVERIFY(!value || std::isfinite(*value));
     if (point.meanMm)
         QVERIFY(std::isfinite(point.meanMm->x()) && std::isfinite(point.meanMm->y()));
-    if (point.ellipse)
-        QVERIFY(std::isfinite(point.ellipse->longAxisMm) &&
-                std::isfinite(point.ellipse->shortAxisMm) &&
-                std::isfinite(point.ellipse->angleDeg));
+    if (point.ellipse95)
+        QVERIFY(std::isfinite(point.ellipse95->semiMajorMm) &&
+                std::isfinite(point.ellipse95->semiMinorMm) &&
+                std::isfinite(point.ellipse95->angleDeg));
 }
 
 void TestSurvey::noPointNoFigure()
@@ -375,8 +375,8 @@ void TestSurvey::noPointNoFigure()
 
 // Readings laid out so that their sample covariance is known: for offsets
 // ±u and ±v from the mean, xx = 2 (ux² + vx²) / 3 and so on. The 95 %
-// ellipse's full axes are 2 sqrt(5,991 λ) for the covariance's eigenvalues
-// λ, the long one turned from +x towards +y.
+// ellipse's half-axes are sqrt(5,991 λ) for the covariance's eigenvalues λ,
+// the long one turned from +x towards +y.
 void TestSurvey::ellipseOfAKnownCovariance_data()
 {
     QTest::addColumn<QPointF>("u");
@@ -427,14 +427,14 @@ void TestSurvey::ellipseOfAKnownCovariance()
     COMPARE_NEAR(figures.meanMm, mean);
     COMPARE_NEAR(figures.covarianceMm2, covariance);
     COMPARE_NEAR(figures.sdMm, QPointF(std::sqrt(covariance.xx), std::sqrt(covariance.yy)));
-    QVERIFY(figures.ellipse);
-    QVERIFY(near(figures.ellipse->longAxisMm, 2.0 * std::sqrt(Chi95 * largest), 1e-7));
+    QVERIFY(figures.ellipse95);
+    QVERIFY(near(figures.ellipse95->semiMajorMm, std::sqrt(Chi95 * largest), 1e-7));
     // Readings on a line leave a rounding residue across it, whose root
     // shows.
-    QVERIFY2(std::abs(figures.ellipse->shortAxisMm - 2.0 * std::sqrt(Chi95 * smallest)) < 1e-4,
-             qPrintable(QString::number(figures.ellipse->shortAxisMm)));
-    QVERIFY2(std::abs(figures.ellipse->angleDeg - angleDeg) < 1e-7,
-             qPrintable(QString::number(figures.ellipse->angleDeg)));
+    QVERIFY2(std::abs(figures.ellipse95->semiMinorMm - std::sqrt(Chi95 * smallest)) < 1e-4,
+             qPrintable(text(figures.ellipse95->semiMinorMm)));
+    QVERIFY2(std::abs(figures.ellipse95->angleDeg - angleDeg) < 1e-7,
+             qPrintable(text(figures.ellipse95->angleDeg)));
 }
 
 // A point's readings scattered by angle noise of a known size, as the

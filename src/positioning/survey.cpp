@@ -135,7 +135,9 @@ TSurveyPointFigures surveyPointFigures(const TSurveyPoint &point, const TSurveyG
     figures.meanMm = summary.meanMm;
     figures.biasMm = *summary.meanMm - point.trueMm;
     figures.sdMm = summary.sdMm;
-    figures.ellipse = summary.ellipse;
+    if (const std::optional<PrecisionEllipse> &ellipse = summary.ellipse)
+        figures.ellipse95 = TSurveyEllipse{ellipse->longAxisMm / 2.0, ellipse->shortAxisMm / 2.0,
+                                           ellipse->angleDeg};
 
     std::vector<QPointF> errors;
     errors.reserve(positions.size());

@@ -46,6 +46,18 @@ struct TCovariance
     double xy = 0.0;
 };
 
+// The ellipse expected to hold 95 % of a point's readings if they spread as
+// a two-dimensional normal distribution: the precision panel's ellipse, by
+// its half-axes, as a plot draws it around the mean.
+struct TSurveyEllipse
+{
+    double semiMajorMm;
+    double semiMinorMm;
+    // The long axis's direction in degrees from +x turning towards +y, in
+    // (-90, 90]; 0 for a circular spread.
+    double angleDeg;
+};
+
 // The geometry that predicts the spread a point's readings should have: the
 // beacons' poses in force, and the standard deviation of each beacon's angle
 // noise, by default one step's rounding (whole-step readings of a target
@@ -76,7 +88,7 @@ struct TSurveyPointFigures
     // positions about their mean.
     std::optional<QPointF> sdMm;
     std::optional<TCovariance> covarianceMm2;
-    std::optional<PrecisionEllipse> ellipse; // 95 %, as the precision panel draws it
+    std::optional<TSurveyEllipse> ellipse95;
     // The measured spread over the spread the geometry predicts at the true
     // position for the angle noise of TSurveyGeometry: the root of the sum
     // of the two variances, measured over predicted. About 1 when angle
