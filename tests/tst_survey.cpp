@@ -1,0 +1,753 @@
+// SPDX-License-Identifier: MIT
+// The survey's core: the accuracy figures over known test points (worked
+// out by hand here), the spread the geometry predicts against the one
+// measured, the grid of test points and the points file.
+#include "base/errors.h"
+#include "positioning/survey.h"
+#include "positioning/surveypoints.h"
+#include "positioning/tableposes.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+using Points = std::vector<QPointF>;
+using Lengths = std::vector<double>;
+using Readings = std::vector<TSurveyReading>;
+using Told = std::optional<double>;
+Q_DECLARE_METATYPE(Points)
+Q_DECLARE_METATYPE(Lengths)
+Q_DECLARE_METATYPE(Readings)
+Q_DECLARE_METATYPE(TTablePoses)
+Q_DECLARE_METATYPE(TCovariance)
+Q_DECLARE_METATYPE(Told)
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+// -2 ln 0.05: the squared radius of the 95 % ellipse of a normal spread.
+const double Chi95 = 5.991464547107979;
+const double Nan = std::numeric_limits<double>::quiet_NaN();
+
+bool near(double actual, double expected, double tolerance = 1e-9)
+{
+    return std::abs(actual - expected) <= tolerance * std::max(1.0, std::abs(expected));
+}
+
+bool near(QPointF actual, QPointF expected)
+{
+    return near(actual.x(), expected.x()) && near(actual.y(), expected.y());
+}
+
+// A figure left out is never near anything.
+template <typename T>
+bool near(const std::optional<T> &actual, T expected)
+{
+    return actual && near(*actual, expected);
+}
+
+bool near(const std::optional<TCovariance> &actual, const TCovariance &expected)
+{
+    return actual && near(actual->xx, expected.xx) && near(actual->yy, expected.yy) &&
+           near(actual->xy, expected.xy);
+}
+
+QString text(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+QString text(QPointF p)
+{
+    return QStringLiteral("(%1, %2)").arg(text(p.x()), text(p.y()));
+}
+
+QString text(const TCovariance &c)
+{
+    return QStringLiteral("xx %1, yy %2, xy %3").arg(text(c.xx), text(c.yy), text(c.xy));
+}
+
+template <typename T>
+QString text(const std::optional<T> &value)
+{
+    return value ? text(*value) : QStringLiteral("nothing");
+}
+
+// Doubles, points and covariances, each bare or as a figure that may be
+// left out.
+#define COMPARE_NEAR(actual, expected)                                                             \
+    QVERIFY2(near((actual), (expected)),                                                           \
+             qPrintable(text(actual) + QStringLiteral(" != ") + text(expected)))
+
+TSurveyReading placed(double x, double y, std::optional<double> msA = std::nullopt,
+                      std::optional<double> msB = std::nullopt)
+{
+    return {QPointF(x, y), {msA, msB}};
+}
+
+TSurveyReading failed(std::optional<double> msA = std::nullopt,
+                      std::optional<double> msB = std::nullopt)
+{
+    return {std::nullopt, {msA, msB}};
+}
+
+TSurveyGeometry nominalGeometry()
+{
+    TSurveyGeometry geometry;
+    geometry.poses = nominalPoses(3000);
+    return geometry;
+}
+
+// Beacons a few centimetres outside the table's corners, turned by a few
+// steps, as on a real table.
+TTablePoses displacedPoses()
+{
+    TTablePoses poses;
+    poses.a = {-40.0, -40.0, 2.0};
+    poses.b = {3040.0, -40.0, -3.0};
+    return poses;
+}
+
+// The bearings written out again, as the beacons count them, so that a
+// convention turned the wrong way under test shows instead of cancelling
+// out between the fixture and the prediction.
+double stepsA(const TBeaconPose &a, QPointF point)
+{
+    return std::atan2(point.y() - a.yMm, point.x() - a.xMm) * 400.0 / Pi + a.offsetSteps;
+}
+
+double stepsB(const TBeaconPose &b, QPointF point)
+{
+    return std::atan2(point.y() - b.yMm, b.xMm - point.x()) * 400.0 / Pi + b.offsetSteps;
+}
+
+QString messageOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const EAppError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(nothing raised)");
+}
+
+const QString PointHint =
+    QStringLiteral(" — deux nombres attendus, x_mm,y_mm, avec un point pour les décimales");
+const QString HeaderHint = QStringLiteral(" — la première ligne doit être x_mm,y_mm");
+
+} // namespace
+
+class TestSurvey : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The figures.
+    void handComputedSurvey();
+    void circularErrors_data();
+    void circularErrors();
+    void figuresNeedReadings_data();
+    void figuresNeedReadings();
+    void noPointNoFigure();
+    void ellipseOfAKnownCovariance_data();
+    void ellipseOfAKnownCovariance();
+    void spreadAgainstTheGeometry_data();
+    void spreadAgainstTheGeometry();
+    void noPredictionNoRatio_data();
+    void noPredictionNoRatio();
+
+    // The test points.
+    void grid_data();
+    void grid();
+    void gridRefused_data();
+    void gridRefused();
+    void pointsFile_data();
+    void pointsFile();
+    void pointsFileRefused_data();
+    void pointsFileRefused();
+};
+
+// Four points: two with some readings failed, one with every reading failed
+// and one never read. Errors of the placed readings, position less truth:
+// (3, 4), (-6, -8), (0, 0) at the first point, (5, 12), (-8, 6) at the
+// second; their lengths 5, 10, 0, 13, 10.
+void TestSurvey::handComputedSurvey()
+{
+    const std::vector<TSurveyPoint> survey{
+        {{500, 500},
+         {placed(503, 504, 10, 20), placed(494, 492, 12, 22), failed(14), placed(500, 500)}},
+        {{1500, 1000},
+         {placed(1505, 1012, 16, 24), failed(), failed(std::nullopt, 30),
+          placed(1492, 1006, 12, 28)}},
+        {{2500, 1500}, {failed(), failed()}},
+        {{1000, 2000}, {}},
+    };
+    const TSurveyFigures figures = surveyFigures(survey, nominalGeometry());
+
+    QCOMPARE(figures.pointCount, 4);
+    QCOMPARE(figures.asked, 10);
+    QCOMPARE(figures.placed, 5);
+    COMPARE_NEAR(figures.availability, 0.5);
+    // Sum of the errors (-6, 14) over 5.
+    COMPARE_NEAR(figures.meanErrorMm, QPointF(-1.2, 2.8));
+    // Deviations from the mean error: squares 126.8 and 220.8, products
+    // 88.8, over n - 1 = 4.
+    COMPARE_NEAR(figures.errorCovarianceMm2, (TCovariance{31.7, 55.2, 22.2}));
+    COMPARE_NEAR(figures.rmsErrorMm, std::sqrt((25.0 + 100.0 + 0.0 + 169.0 + 100.0) / 5.0));
+    // Lengths in order 0, 5, 10, 10, 13: the 3rd and the 5th.
+    COMPARE_NEAR(figures.cepMm, 10.0);
+    COMPARE_NEAR(figures.ce95Mm, 13.0);
+    // Every time a beacon gave, failed readings too: A 10, 12, 14, 16, 12;
+    // B 20, 22, 24, 30, 28.
+    COMPARE_NEAR(figures.meanReplyMsA, 12.8);
+    COMPARE_NEAR(figures.meanReplyMsB, 24.8);
+
+    QCOMPARE(figures.points.size(), size_t(4));
+    const TSurveyPointFigures &first = figures.points[0];
+    COMPARE_NEAR(first.trueMm, QPointF(500, 500));
+    QCOMPARE(first.asked, 4);
+    QCOMPARE(first.placed, 3);
+    COMPARE_NEAR(first.availability, 0.75);
+    COMPARE_NEAR(first.meanMm, QPointF(499.0, 1496.0 / 3.0));
+    COMPARE_NEAR(first.biasMm, QPointF(-1.0, -4.0 / 3.0));
+    COMPARE_NEAR(first.rmsErrorMm, std::sqrt(125.0 / 3.0));
+    COMPARE_NEAR(first.covarianceMm2, (TCovariance{21.0, 112.0 / 3.0, 28.0}));
+    COMPARE_NEAR(first.sdMm, QPointF(std::sqrt(21.0), std::sqrt(112.0 / 3.0)));
+    QVERIFY(first.ellipse95);
+    QVERIFY(first.spreadRatio);
+
+    const TSurveyPointFigures &second = figures.points[1];
+    QCOMPARE(second.asked, 4);
+    QCOMPARE(second.placed, 2);
+    COMPARE_NEAR(second.availability, 0.5);
+    COMPARE_NEAR(second.meanMm, QPointF(1498.5, 1009.0));
+    COMPARE_NEAR(second.biasMm, QPointF(-1.5, 9.0));
+    COMPARE_NEAR(second.rmsErrorMm, std::sqrt((169.0 + 100.0) / 2.0));
+    COMPARE_NEAR(second.covarianceMm2, (TCovariance{84.5, 18.0, 39.0}));
+
+    const TSurveyPointFigures &allFailed = figures.points[2];
+    QCOMPARE(allFailed.asked, 2);
+    QCOMPARE(allFailed.placed, 0);
+    COMPARE_NEAR(allFailed.availability, 0.0);
+    QVERIFY(!allFailed.meanMm && !allFailed.rmsErrorMm && !allFailed.sdMm);
+
+    const TSurveyPointFigures &neverRead = figures.points[3];
+    COMPARE_NEAR(neverRead.trueMm, QPointF(1000, 2000));
+    QCOMPARE(neverRead.asked, 0);
+    QVERIFY(!neverRead.availability);
+}
+
+// CEP and CE95 by their definition, the smallest radius holding 50 % and
+// 95 % of the errors: the k-th smallest length, k = ceil(p n / 100), never
+// a value between two readings. The lengths are laid in turning directions:
+// only their lengths may count.
+void TestSurvey::circularErrors_data()
+{
+    QTest::addColumn<Lengths>("lengths");
+    QTest::addColumn<double>("cep");
+    QTest::addColumn<double>("ce95");
+
+    Lengths twenty;
+    Lengths twentyOne;
+    Lengths hundred;
+    for (int i = 1; i <= 100; ++i) {
+        if (i <= 20)
+            twenty.push_back(i);
+        if (i <= 21)
+            twentyOne.push_back(i);
+        // Out of order: 37 and 100 share no factor.
+        hundred.push_back((i * 37) % 100 + 1);
+    }
+    std::reverse(twenty.begin(), twenty.end());
+
+    QTest::newRow("one error") << Lengths{7} << 7.0 << 7.0;
+    QTest::newRow("two errors") << Lengths{4, 3} << 3.0 << 4.0;
+    QTest::newRow("five, with a tie and a zero") << Lengths{10, 5, 0, 13, 10} << 10.0 << 13.0;
+    QTest::newRow("six: no median between two") << Lengths{6, 1, 5, 2, 4, 3} << 3.0 << 6.0;
+    QTest::newRow("twenty: 95 % is the 19th") << twenty << 10.0 << 19.0;
+    QTest::newRow("twenty-one: the 11th and the 20th") << twentyOne << 11.0 << 20.0;
+    QTest::newRow("a hundred") << hundred << 50.0 << 95.0;
+}
+
+void TestSurvey::circularErrors()
+{
+    QFETCH(Lengths, lengths);
+    QFETCH(double, cep);
+    QFETCH(double, ce95);
+
+    const QPointF truth(1500, 1000);
+    TSurveyPoint point{truth, {}};
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        const double direction = double(i) * 2.4;
+        point.readings.push_back(
+            {truth + lengths[i] * QPointF(std::cos(direction), std::sin(direction)), {}});
+    }
+    const TSurveyFigures figures = surveyFigures({point}, nominalGeometry());
+    COMPARE_NEAR(figures.cepMm, cep);
+    COMPARE_NEAR(figures.ce95Mm, ce95);
+}
+
+// Which figures one point's readings give: a position from one placed
+// reading on, a spread from two, availability from one request; a position
+// that is no number counts as none.
+void TestSurvey::figuresNeedReadings_data()
+{
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<int>("placedCount");
+    QTest::addColumn<bool>("hasAvailability");
+    QTest::addColumn<bool>("hasPosition");
+    QTest::addColumn<bool>("hasSpread");
+
+    QTest::newRow("never read") << Readings{} << 0 << false << false << false;
+    QTest::newRow("every reading failed")
+        << Readings{failed(), failed(2000)} << 0 << true << false << false;
+    QTest::newRow("one placed") << Readings{failed(), placed(1503, 996)} << 1 << true << true
+                                << false;
+    QTest::newRow("a position that is no number")
+        << Readings{placed(Nan, 1000), placed(1500, Nan), placed(1503, 996),
+                    placed(std::numeric_limits<double>::infinity(), 1000)}
+        << 1 << true << true << false;
+    QTest::newRow("two placed") << Readings{placed(1503, 996), placed(1497, 1001)} << 2 << true
+                                << true << true;
+    QTest::newRow("two alike") << Readings{placed(1503, 996), placed(1503, 996)} << 2 << true
+                               << true << true;
+}
+
+void TestSurvey::figuresNeedReadings()
+{
+    QFETCH(Readings, readings);
+    QFETCH(int, placedCount);
+    QFETCH(bool, hasAvailability);
+    QFETCH(bool, hasPosition);
+    QFETCH(bool, hasSpread);
+
+    const TSurveyFigures figures =
+        surveyFigures({{QPointF(1500, 1000), readings}}, nominalGeometry());
+    const TSurveyPointFigures &point = figures.points.front();
+    QCOMPARE(point.asked, int(readings.size()));
+    QCOMPARE(point.placed, placedCount);
+    QCOMPARE(figures.placed, placedCount);
+
+    QCOMPARE(point.availability.has_value(), hasAvailability);
+    QCOMPARE(figures.availability.has_value(), hasAvailability);
+    QCOMPARE(point.meanMm.has_value(), hasPosition);
+    QCOMPARE(point.biasMm.has_value(), hasPosition);
+    QCOMPARE(point.rmsErrorMm.has_value(), hasPosition);
+    QCOMPARE(figures.meanErrorMm.has_value(), hasPosition);
+    QCOMPARE(figures.rmsErrorMm.has_value(), hasPosition);
+    QCOMPARE(figures.cepMm.has_value(), hasPosition);
+    QCOMPARE(figures.ce95Mm.has_value(), hasPosition);
+    QCOMPARE(point.sdMm.has_value(), hasSpread);
+    QCOMPARE(point.covarianceMm2.has_value(), hasSpread);
+    QCOMPARE(point.ellipse95.has_value(), hasSpread);
+    QCOMPARE(point.spreadRatio.has_value(), hasSpread);
+    QCOMPARE(figures.errorCovarianceMm2.has_value(), hasSpread);
+
+    // Whatever is there is a number.
+    const std::vector<std::optional<double>> values{
+        point.availability, point.rmsErrorMm, point.spreadRatio,    figures.rmsErrorMm,
+        figures.cepMm,      figures.ce95Mm,   figures.meanReplyMsA, figures.availability};
+    for (const std::optional<double> &value : values)
+        QVERIFY(!value || std::isfinite(*value));
+    if (point.meanMm)
+        QVERIFY(std::isfinite(point.meanMm->x()) && std::isfinite(point.meanMm->y()));
+    if (point.ellipse95)
+        QVERIFY(std::isfinite(point.ellipse95->semiMajorMm) &&
+                std::isfinite(point.ellipse95->semiMinorMm) &&
+                std::isfinite(point.ellipse95->angleDeg));
+}
+
+void TestSurvey::noPointNoFigure()
+{
+    const TSurveyFigures figures = surveyFigures({}, nominalGeometry());
+    QCOMPARE(figures.pointCount, 0);
+    QCOMPARE(figures.asked, 0);
+    QVERIFY(figures.points.empty());
+    QVERIFY(!figures.availability && !figures.meanErrorMm && !figures.errorCovarianceMm2 &&
+            !figures.rmsErrorMm && !figures.cepMm && !figures.ce95Mm && !figures.meanReplyMsA &&
+            !figures.meanReplyMsB);
+}
+
+// Readings laid out so that their sample covariance is known: for offsets
+// ±u and ±v from the mean, xx = 2 (ux² + vx²) / 3 and so on. The 95 %
+// ellipse's half-axes are sqrt(5,991 λ) for the covariance's eigenvalues λ,
+// the long one turned from +x towards +y.
+void TestSurvey::ellipseOfAKnownCovariance_data()
+{
+    QTest::addColumn<QPointF>("u");
+    QTest::addColumn<QPointF>("v");
+    QTest::addColumn<TCovariance>("covariance");
+    QTest::addColumn<double>("largest");
+    QTest::addColumn<double>("smallest");
+    QTest::addColumn<double>("angleDeg");
+
+    QTest::newRow("along x") << QPointF(3, 0) << QPointF(0, 1) << TCovariance{6, 2.0 / 3.0, 0}
+                             << 6.0 << 2.0 / 3.0 << 0.0;
+    QTest::newRow("along y") << QPointF(1, 0) << QPointF(0, 3) << TCovariance{2.0 / 3.0, 6, 0}
+                             << 6.0 << 2.0 / 3.0 << 90.0;
+    QTest::newRow("towards the field")
+        << QPointF(2, 2) << QPointF(1, -1) << TCovariance{10.0 / 3.0, 10.0 / 3.0, 2} << 16.0 / 3.0
+        << 4.0 / 3.0 << 45.0;
+    QTest::newRow("away from it") << QPointF(1, 1) << QPointF(2, -2)
+                                  << TCovariance{10.0 / 3.0, 10.0 / 3.0, -2} << 16.0 / 3.0
+                                  << 4.0 / 3.0 << -45.0;
+    // xx = 2 (9 + 1) / 3, yy = 2 (1 + 4) / 3, xy = 2 (3 - 2) / 3: the roots
+    // of λ² - 10 λ + 196 / 9 are 5 ± sqrt(29) / 3, and the long axis's
+    // direction (1, t) solves (xx - λ) + xy t = 0.
+    const double largest = 5.0 + std::sqrt(29.0) / 3.0;
+    QTest::newRow("slightly tilted")
+        << QPointF(3, 1) << QPointF(1, -2) << TCovariance{20.0 / 3.0, 10.0 / 3.0, 2.0 / 3.0}
+        << largest << 5.0 - std::sqrt(29.0) / 3.0
+        << std::atan((largest - 20.0 / 3.0) / (2.0 / 3.0)) * 180.0 / Pi;
+    QTest::newRow("on a line") << QPointF(3, 4) << QPointF(-6, -8)
+                               << TCovariance{30, 160.0 / 3.0, 40} << 250.0 / 3.0 << 0.0
+                               << std::atan2(4.0, 3.0) * 180.0 / Pi;
+}
+
+void TestSurvey::ellipseOfAKnownCovariance()
+{
+    QFETCH(QPointF, u);
+    QFETCH(QPointF, v);
+    QFETCH(TCovariance, covariance);
+    QFETCH(double, largest);
+    QFETCH(double, smallest);
+    QFETCH(double, angleDeg);
+
+    // Far from the origin, as a point down the table is.
+    const QPointF mean(2750, 1750);
+    const TSurveyPoint point{mean,
+                             {{mean + u, {}}, {mean - u, {}}, {mean + v, {}}, {mean - v, {}}}};
+    const TSurveyPointFigures figures = surveyPointFigures(point, nominalGeometry());
+
+    COMPARE_NEAR(figures.meanMm, mean);
+    COMPARE_NEAR(figures.covarianceMm2, covariance);
+    COMPARE_NEAR(figures.sdMm, QPointF(std::sqrt(covariance.xx), std::sqrt(covariance.yy)));
+    QVERIFY(figures.ellipse95);
+    QVERIFY(near(figures.ellipse95->semiMajorMm, std::sqrt(Chi95 * largest), 1e-7));
+    // Readings on a line leave a rounding residue across it, whose root
+    // shows.
+    QVERIFY2(std::abs(figures.ellipse95->semiMinorMm - std::sqrt(Chi95 * smallest)) < 1e-4,
+             qPrintable(text(figures.ellipse95->semiMinorMm)));
+    QVERIFY2(std::abs(figures.ellipse95->angleDeg - angleDeg) < 1e-7,
+             qPrintable(text(figures.ellipse95->angleDeg)));
+}
+
+// A point's readings scattered by angle noise of a known size, as the
+// beacons would give them: each beacon's angle noise × sqrt(3 / 2) either
+// side of the true bearing while the other holds, four readings whose
+// angles have a sample sd of exactly `noise` steps each and no correlation.
+// Their spread then matches the geometry's prediction for that noise, and
+// `scale` times the scatter about the truth reads `scale` times it.
+void TestSurvey::spreadAgainstTheGeometry_data()
+{
+    QTest::addColumn<TTablePoses>("poses");
+    QTest::addColumn<QPointF>("truth");
+    QTest::addColumn<double>("noiseA");
+    QTest::addColumn<double>("noiseB");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<Told>("toldA"); // nothing: the default
+    QTest::addColumn<Told>("toldB");
+    QTest::addColumn<double>("ratio");
+
+    const TTablePoses nominal = nominalPoses(3000);
+    const double step = RoundingSdSteps;
+    const Told untold;
+    QTest::newRow("mid-table, a step's rounding")
+        << nominal << QPointF(1500, 1000) << step << step << 1.0 << untold << untold << 1.0;
+    QTest::newRow("mid-table, three times the scatter")
+        << nominal << QPointF(1500, 1000) << step << step << 3.0 << untold << untold << 3.0;
+    QTest::newRow("near beacon A")
+        << nominal << QPointF(400, 250) << step << step << 1.0 << untold << untold << 1.0;
+    QTest::newRow("far down the field, three times")
+        << nominal << QPointF(2600, 2800) << step << step << 3.0 << untold << untold << 3.0;
+    QTest::newRow("displaced, turned beacons")
+        << displacedPoses() << QPointF(2000, 800) << step << step << 1.0 << untold << untold << 1.0;
+    QTest::newRow("two steps' noise against the rounding")
+        << nominal << QPointF(1200, 1500) << 2 * step << 2 * step << 1.0 << untold << untold << 2.0;
+    QTest::newRow("two steps' noise, told so")
+        << nominal << QPointF(1200, 1500) << 2 * step << 2 * step << 1.0 << Told(2 * step)
+        << Told(2 * step) << 1.0;
+    QTest::newRow("B noisier than A, told so") << nominal << QPointF(900, 1300) << step << 3 * step
+                                               << 1.0 << Told(step) << Told(3 * step) << 1.0;
+}
+
+void TestSurvey::spreadAgainstTheGeometry()
+{
+    QFETCH(TTablePoses, poses);
+    QFETCH(QPointF, truth);
+    QFETCH(double, noiseA);
+    QFETCH(double, noiseB);
+    QFETCH(double, scale);
+    QFETCH(Told, toldA);
+    QFETCH(Told, toldB);
+    QFETCH(double, ratio);
+
+    const double a = stepsA(poses.a, truth);
+    const double b = stepsB(poses.b, truth);
+    // Four readings, sample variance 2 d² / 3 each: d = noise sqrt(3 / 2).
+    const double dA = noiseA * std::sqrt(1.5);
+    const double dB = noiseB * std::sqrt(1.5);
+    TSurveyPoint point{truth, {}};
+    for (const auto &[stepA, stepB] : std::vector<std::pair<double, double>>{
+             {a + dA, b}, {a - dA, b}, {a, b + dB}, {a, b - dB}}) {
+        const std::optional<QPointF> position = positionOnTable(stepA, stepB, poses);
+        QVERIFY(position);
+        point.readings.push_back({truth + scale * (*position - truth), {}});
+    }
+    TSurveyGeometry geometry;
+    geometry.poses = poses;
+    if (toldA)
+        geometry.sdStepsA = *toldA;
+    if (toldB)
+        geometry.sdStepsB = *toldB;
+
+    const TSurveyPointFigures figures = surveyPointFigures(point, geometry);
+    QVERIFY(figures.spreadRatio);
+    // The prediction is the geometry's first order; the second order of
+    // half a step's turn moves the spread by some hundred-thousandths.
+    QVERIFY2(std::abs(*figures.spreadRatio - ratio) < 1e-3 * ratio,
+             qPrintable(QString::number(*figures.spreadRatio)));
+}
+
+// No prediction, no ratio: where the bearings run along one line, or for
+// angles said to have no noise at all.
+void TestSurvey::noPredictionNoRatio_data()
+{
+    QTest::addColumn<QPointF>("truth");
+    QTest::addColumn<double>("sdSteps");
+
+    QTest::newRow("on the edge between the beacons") << QPointF(1500, 0) << RoundingSdSteps;
+    QTest::newRow("on beacon A") << QPointF(0, 0) << RoundingSdSteps;
+    QTest::newRow("no angle noise") << QPointF(1500, 1000) << 0.0;
+}
+
+void TestSurvey::noPredictionNoRatio()
+{
+    QFETCH(QPointF, truth);
+    QFETCH(double, sdSteps);
+
+    TSurveyGeometry geometry = nominalGeometry();
+    geometry.sdStepsA = sdSteps;
+    geometry.sdStepsB = sdSteps;
+    const TSurveyPoint point{
+        truth, {placed(truth.x() + 2, truth.y() + 1), placed(truth.x() - 1, truth.y())}};
+    const TSurveyPointFigures figures = surveyPointFigures(point, geometry);
+    QVERIFY(figures.covarianceMm2);
+    QVERIFY(!figures.spreadRatio);
+}
+
+// The grid row by row from the beacons' edge, each row turning back on the
+// one before; whatever the sizes, every point between the margins and one
+// step from the one before.
+void TestSurvey::grid_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("depth");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("margin");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QPointF>("second");
+    QTest::addColumn<QPointF>("firstOfSecondRow");
+    QTest::addColumn<QPointF>("last");
+
+    QTest::newRow("3000 × 2000, every 500 mm, 250 mm in")
+        << 3000.0 << 2000.0 << 500.0 << 250.0 << 6 * 4 << QPointF(750, 250) << QPointF(2750, 750)
+        << QPointF(250, 1750);
+    QTest::newRow("every 250 mm to the edges")
+        << 3000.0 << 2000.0 << 250.0 << 0.0 << 13 * 9 << QPointF(250, 0) << QPointF(3000, 250)
+        << QPointF(3000, 2000);
+    QTest::newRow("a step that leaves a remainder")
+        << 3000.0 << 2000.0 << 400.0 << 100.0 << 8 * 5 << QPointF(500, 100) << QPointF(2900, 500)
+        << QPointF(2900, 1700);
+    QTest::newRow("one row") << 3000.0 << 1000.0 << 500.0 << 500.0 << 5 << QPointF(1000, 500)
+                             << QPointF() << QPointF(2500, 500);
+    QTest::newRow("one point") << 1000.0 << 1000.0 << 500.0 << 500.0 << 1 << QPointF() << QPointF()
+                               << QPointF(500, 500);
+    // 0,3 / 0,1 is a hair under 3 in doubles: the last row still counts.
+    QTest::newRow("tenths of a millimetre") << 1.0 << 0.3 << 0.1 << 0.0 << 11 * 4 << QPointF(0.1, 0)
+                                            << QPointF(1.0, 0.1) << QPointF(0, 0.3);
+    QTest::newRow("the most a survey takes") << 999.0 << 0.0 << 1.0 << 0.0 << MostSurveyPoints
+                                             << QPointF(1, 0) << QPointF() << QPointF(999, 0);
+}
+
+void TestSurvey::grid()
+{
+    QFETCH(double, width);
+    QFETCH(double, depth);
+    QFETCH(double, step);
+    QFETCH(double, margin);
+    QFETCH(int, count);
+    QFETCH(QPointF, second);
+    QFETCH(QPointF, firstOfSecondRow);
+    QFETCH(QPointF, last);
+
+    const Points points = gridPoints(width, depth, step, margin);
+    QCOMPARE(int(points.size()), count);
+    COMPARE_NEAR(points.front(), QPointF(margin, margin));
+    COMPARE_NEAR(points.back(), last);
+    if (count > 1)
+        COMPARE_NEAR(points[1], second);
+    const auto rowStart = std::find_if(points.begin(), points.end(),
+                                       [&](QPointF p) { return p.y() > margin + step / 2; });
+    if (rowStart != points.end())
+        COMPARE_NEAR(*rowStart, firstOfSecondRow);
+
+    const double tolerance = 1e-9 * std::max(width, depth);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const QPointF p = points[i];
+        QVERIFY2(p.x() >= margin - tolerance && p.x() <= width - margin + tolerance &&
+                     p.y() >= margin - tolerance && p.y() <= depth - margin + tolerance,
+                 qPrintable(text(p)));
+        if (i > 0) {
+            const QPointF move = p - points[i - 1];
+            QVERIFY2(near(std::abs(move.x()) + std::abs(move.y()), step) &&
+                         (near(move.x(), 0.0) || near(move.y(), 0.0)),
+                     qPrintable(text(points[i - 1]) + QStringLiteral(" → ") + text(p)));
+        }
+        // Rows go out from the beacons' edge: y never comes back.
+        QVERIFY(i == 0 || p.y() >= points[i - 1].y() - tolerance);
+    }
+}
+
+void TestSurvey::gridRefused_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("depth");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("margin");
+    QTest::addColumn<QString>("message");
+
+    const QString badStep = QStringLiteral("Le pas de la grille doit être supérieur à 0 mm");
+    const QString noRoom =
+        QStringLiteral("Aucun point de la grille ne tient sur la table entre les marges");
+    const QString tooMany =
+        QStringLiteral("La grille aurait plus de 1000 points : choisissez un pas plus grand");
+    QTest::newRow("no step") << 3000.0 << 2000.0 << 0.0 << 250.0 << badStep;
+    QTest::newRow("a step backwards") << 3000.0 << 2000.0 << -250.0 << 250.0 << badStep;
+    QTest::newRow("a step that is no number") << 3000.0 << 2000.0 << Nan << 250.0 << badStep;
+    QTest::newRow("a negative margin")
+        << 3000.0 << 2000.0 << 250.0 << -1.0
+        << QStringLiteral("La marge de la grille ne peut pas être négative");
+    QTest::newRow("margins wider than the depth") << 3000.0 << 2000.0 << 250.0 << 1001.0 << noRoom;
+    QTest::newRow("a width that is no number") << Nan << 2000.0 << 250.0 << 0.0 << noRoom;
+    QTest::newRow("one point too many") << 1000.0 << 0.0 << 1.0 << 0.0 << tooMany;
+    QTest::newRow("every 50 mm") << 3000.0 << 2000.0 << 50.0 << 0.0 << tooMany;
+    QTest::newRow("a step of nothing much") << 3000.0 << 2000.0 << 1e-300 << 0.0 << tooMany;
+}
+
+void TestSurvey::gridRefused()
+{
+    QFETCH(double, width);
+    QFETCH(double, depth);
+    QFETCH(double, step);
+    QFETCH(double, margin);
+    QFETCH(QString, message);
+
+    QCOMPARE(messageOf([&] { gridPoints(width, depth, step, margin); }), message);
+}
+
+void TestSurvey::pointsFile_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<Points>("points");
+
+    QTest::newRow("plain") << QByteArray("x_mm,y_mm\n500,500\n1500.5,-20\n")
+                           << Points{{500, 500}, {1500.5, -20}};
+    QTest::newRow("CRLF") << QByteArray("x_mm,y_mm\r\n500,500\r\n1500.5,-20\r\n")
+                          << Points{{500, 500}, {1500.5, -20}};
+    QTest::newRow("blank lines, no last line end")
+        << QByteArray("\nx_mm,y_mm\n\n500,500\n \t\r\n2500,1500")
+        << Points{{500, 500}, {2500, 1500}};
+    QTest::newRow("a spreadsheet's byte order mark, decimals without a digit on one side")
+        << QByteArray("\xEF\xBB\xBFx_mm,y_mm\r\n.5,7.\r\n") << Points{{0.5, 7}};
+    QTest::newRow("the same point twice")
+        << QByteArray("x_mm,y_mm\n500,500\n500,500\n") << Points{{500, 500}, {500, 500}};
+
+    QByteArray most("x_mm,y_mm\n");
+    Points mostPoints;
+    for (int i = 0; i < MostSurveyPoints; ++i) {
+        most += QByteArray::number(i) + ",2.25\n";
+        mostPoints.emplace_back(i, 2.25);
+    }
+    QTest::newRow("the most a survey takes") << most << mostPoints;
+}
+
+void TestSurvey::pointsFile()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(Points, points);
+
+    QCOMPARE(loadSurveyPoints(csv), points);
+}
+
+void TestSurvey::pointsFileRefused_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("message");
+
+    const QString empty = QStringLiteral("Le fichier des points est vide");
+    QTest::newRow("empty") << QByteArray() << empty;
+    QTest::newRow("blank lines only") << QByteArray("\n\r\n  \n") << empty;
+    QTest::newRow("no point") << QByteArray("x_mm,y_mm\r\n\r\n")
+                              << QStringLiteral("Le fichier des points ne contient aucun point");
+    QTest::newRow("header missing") << QByteArray("500,500\n1500,1000\n")
+                                    << QStringLiteral("Ligne 1 illisible : 500,500") + HeaderHint;
+    QTest::newRow("header of other names")
+        << QByteArray("\nx,y\n500,500\n") << QStringLiteral("Ligne 2 illisible : x,y") + HeaderHint;
+    QTest::newRow("header with semicolons")
+        << QByteArray("x_mm;y_mm\n500;500\n")
+        << QStringLiteral("Ligne 1 illisible : x_mm;y_mm") + HeaderHint;
+    QTest::newRow("bad number, line counted with the blank ones")
+        << QByteArray("x_mm,y_mm\n500,500\n\n15OO,200\n")
+        << QStringLiteral("Ligne 4 illisible : 15OO,200") + PointHint;
+    QTest::newRow("extra column") << QByteArray("x_mm,y_mm\r\n500,500,0\r\n")
+                                  << QStringLiteral("Ligne 2 illisible : 500,500,0") + PointHint;
+    QTest::newRow("decimal comma") << QByteArray("x_mm,y_mm\n1500,5,200\n")
+                                   << QStringLiteral("Ligne 2 illisible : 1500,5,200") + PointHint;
+    QTest::newRow("one number") << QByteArray("x_mm,y_mm\n500\n")
+                                << QStringLiteral("Ligne 2 illisible : 500") + PointHint;
+    QTest::newRow("an empty number") << QByteArray("x_mm,y_mm\n,500\n")
+                                     << QStringLiteral("Ligne 2 illisible : ,500") + PointHint;
+    QTest::newRow("a sign alone") << QByteArray("x_mm,y_mm\n-,500\n")
+                                  << QStringLiteral("Ligne 2 illisible : -,500") + PointHint;
+    QTest::newRow("a plus sign") << QByteArray("x_mm,y_mm\n+500,500\n")
+                                 << QStringLiteral("Ligne 2 illisible : +500,500") + PointHint;
+    QTest::newRow("two decimal points")
+        << QByteArray("x_mm,y_mm\n1.2.3,500\n")
+        << QStringLiteral("Ligne 2 illisible : 1.2.3,500") + PointHint;
+    QTest::newRow("an exponent") << QByteArray("x_mm,y_mm\n1e3,500\n")
+                                 << QStringLiteral("Ligne 2 illisible : 1e3,500") + PointHint;
+    QTest::newRow("a space") << QByteArray("x_mm,y_mm\n500, 500\n")
+                             << QStringLiteral("Ligne 2 illisible : 500, 500") + PointHint;
+    QTest::newRow("a number too large for a double")
+        << QByteArray("x_mm,y_mm\n500,") + QByteArray(400, '9') + "\n"
+        << QStringLiteral("Ligne 2 illisible : 500,") + QString(56, QLatin1Char('9')) +
+               QChar(0x2026) + PointHint;
+    QTest::newRow("after the points, a line of text")
+        << QByteArray("x_mm,y_mm\n500,500\nfin\n")
+        << QStringLiteral("Ligne 3 illisible : fin") + PointHint;
+
+    QByteArray tooMany("x_mm,y_mm\n");
+    for (int i = 0; i <= MostSurveyPoints; ++i)
+        tooMany += "500,500\n";
+    QTest::newRow("a point too many")
+        << tooMany
+        << QStringLiteral(
+               "Le fichier compte plus de 1000 points : une mesure en prend au plus 1000");
+}
+
+void TestSurvey::pointsFileRefused()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, message);
+
+    QCOMPARE(messageOf([&] { loadSurveyPoints(csv); }), message);
+}
+
+QTEST_APPLESS_MAIN(TestSurvey)
+#include "tst_survey.moc"
