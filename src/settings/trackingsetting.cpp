@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#include "settings/trackingsetting.h"
+
+#include "base/errors.h"
+#include "settings/RzRegIniFile.h"
+#include "settings/settingsnames.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+using namespace settingsnames;
+
+const QString UnreadableText =
+    QStringLiteral("Un réglage du suivi enregistré est illisible : il reprend sa valeur par "
+                   "défaut.");
+
+double withinRange(double value, double minimum, double maximum, double fallback)
+{
+    return std::isnan(value) ? fallback : std::clamp(value, minimum, maximum);
+}
+
+// The C locale's dot, whatever the user's: the file is the same everywhere.
+// No thousands separator either way: "1,5" written by a French hand is not
+// fifteen.
+QLocale decimalLocale()
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return c;
+}
+
+// The shortest text that reads back as the same double.
+QString decimalText(double value)
+{
+    return decimalLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+double agilityWithinRange(double mps2)
+{
+    return withinRange(mps2, trackingagility::Minimum, trackingagility::Maximum,
+                       trackingagility::Default);
+}
+
+double lagWithinRange(double ms)
+{
+    return withinRange(ms, trackinglagms::Minimum, trackinglagms::Maximum, trackinglagms::Default);
+}
+
+const TTrackingValues &TTrackingSetting::values()
+{
+    if (!m_values) {
+        // Held before the read, so unreadable values are reported once.
+        m_values = TTrackingValues();
+        m_values = readStored();
+    }
+    return *m_values;
+}
+
+TTrackingValues TTrackingSetting::readStored()
+{
+    const QString section(SectionTracking);
+    TTrackingValues stored;
+    // The first failure is the one reported, once every value has been
+    // read: one unreadable value leaves the others as stored.
+    std::exception_ptr failure;
+    const auto keep = [&](auto &&read) {
+        try {
+            read();
+        } catch (const EStoreError &) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    const QLocale decimal = decimalLocale();
+    const auto readDecimal = [&](QLatin1StringView key, double &value,
+                                 double (*withinRangeOf)(double)) {
+        keep([&] {
+            const QString text = m_store.ReadString(section, QString(key), QString());
+            if (text.isEmpty())
+                return;
+            bool ok = false;
+            const double read = decimal.toDouble(text.trimmed(), &ok);
+            if (!ok || !std::isfinite(read))
+                throw EStoreError(UnreadableText);
+            value = withinRangeOf(read);
+        });
+    };
+    keep([&] { stored.on = m_store.ReadFlag(section, QString(KeyTrackingOn), false); });
+    readDecimal(KeyAgility, stored.agilityMps2, agilityWithinRange);
+    readDecimal(KeyLagAMs, stored.lagMsA, lagWithinRange);
+    readDecimal(KeyLagBMs, stored.lagMsB, lagWithinRange);
+    if (failure) {
+        m_values = stored;
+        std::rethrow_exception(failure);
+    }
+    return stored;
+}
+
+void TTrackingSetting::setOn(bool on)
+{
+    // The other values stay as stored: read first, and their failure, if
+    // that read is the first, reported after the write.
+    std::exception_ptr unreadable;
+    try {
+        values();
+    } catch (const EStoreError &) {
+        unreadable = std::current_exception();
+    }
+    m_values->on = on;
+    m_store.WriteFlag(QString(SectionTracking), QString(KeyTrackingOn), on);
+    if (unreadable)
+        std::rethrow_exception(unreadable);
+}
+
+void TTrackingSetting::set(const TTrackingValues &values)
+{
+    TTrackingValues held;
+    held.on = values.on;
+    held.agilityMps2 = agilityWithinRange(values.agilityMps2);
+    held.lagMsA = lagWithinRange(values.lagMsA);
+    held.lagMsB = lagWithinRange(values.lagMsB);
+    m_values = held;
+    const QString section(SectionTracking);
+    m_store.WriteFlag(section, QString(KeyTrackingOn), held.on);
+    m_store.WriteString(section, QString(KeyAgility), decimalText(held.agilityMps2));
+    m_store.WriteString(section, QString(KeyLagAMs), decimalText(held.lagMsA));
+    m_store.WriteString(section, QString(KeyLagBMs), decimalText(held.lagMsB));
+}
