@@ -134,6 +134,10 @@ private Q_SLOTS:
     void readWritesOneLineAReading_data();
     void readWritesOneLineAReading();
     void readStreamsWhatItWrites();
+    void trackerAsChosen_data();
+    void trackerAsChosen();
+    void unreadableSettingTold_data();
+    void unreadableSettingTold();
     void signalStopsTheSweepingAndCloses_data();
     void signalStopsTheSweepingAndCloses();
     void replayWritesTheWindowsLog();
@@ -144,6 +148,7 @@ private Q_SLOTS:
     void badArguments();
     void lineFailures_data();
     void lineFailures();
+    void lineLostDuringTheRun();
     void unreadableSession_data();
     void unreadableSession();
     void noPosition_data();
@@ -292,6 +297,72 @@ void TestCli::readStreamsWhatItWrites()
         QCOMPARE(sent, written);
     }
     QVERIFY(!receiver.hasPendingDatagrams());
+}
+
+void TestCli::trackerAsChosen_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("filtered");
+
+    const QByteArray on = "[Suivi]\nOn=1\nAgility=2.5\n";
+    QTest::newRow("off by default") << QByteArray() << QStringList() << false;
+    QTest::newRow("on in the settings") << on << QStringList() << true;
+    QTest::newRow("on for the run")
+        << QByteArray() << QStringList{"--track", "--agility", "0,5"} << true;
+    QTest::newRow("off for the run") << on << QStringList{"--no-track"} << false;
+}
+
+void TestCli::trackerAsChosen()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, filtered);
+
+    QVERIFY(m_window->writeSettings(settings));
+    const QByteArray settingsBefore = fileBytes(m_window->settingsFile());
+    const CliResult result =
+        run(QStringList{"read", "--count", "3", "--period-ms", "50"} + arguments);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> lines = linesOf(result.out);
+    QCOMPARE(lines.size(), 4);
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> fields = line.split(',');
+        // The target stands still: the filter starts on it and stays there.
+        QCOMPARE(!fields[11].isEmpty(), filtered);
+        QCOMPARE(fields[15], filtered ? QByteArray("0") : QByteArray());
+        if (filtered)
+            QVERIFY2(qAbs(fields[11].toDouble() - fields[7].toDouble()) < 10.0, line.constData());
+    }
+    QCOMPARE(fileBytes(m_window->settingsFile()), settingsBefore);
+}
+
+void TestCli::unreadableSettingTold_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("message");
+
+    // A value of another type, which no default can be read from.
+    QTest::newRow("period") << QByteArray("[Lecture]\nPeriodMs=@Rect(1 2 3 4)\n")
+                            << "Echec à l'obtention des données pour 'PeriodMs'\n";
+    QTest::newRow("distance") << QByteArray("[Terrain]\nBaselineMm=@Rect(1 2 3 4)\n")
+                              << "Echec à l'obtention des données pour 'BaselineMm'\n";
+}
+
+void TestCli::unreadableSettingTold()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, message);
+
+    QVERIFY(m_window->writeSettings(settings));
+    // Told once, before the first line, and the default stands for it.
+    const CliResult result = run({"read", "--count", "2"});
+    QCOMPARE(result.err, message);
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> lines = linesOf(result.out);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(qAbs(lines[1].split(',').value(7).toDouble() - 1500.0) < 30.0, lines[1].constData());
 }
 
 void TestCli::signalStopsTheSweepingAndCloses_data()
@@ -550,6 +621,19 @@ void TestCli::lineFailures()
     QCOMPARE(result.exitCode, 3);
     QCOMPARE(result.err, message);
     QCOMPARE(m_beacons->b().received(), QByteArray());
+}
+
+void TestCli::lineLostDuringTheRun()
+{
+    // Beacon A's adapter is pulled out at its first request.
+    m_beacons->a().setFault(beacons::Fault::CloseLine);
+    const CliResult result = run({"read", "--count", "5", "--period-ms", "50"});
+    QCOMPARE(result.exitCode, 3);
+    QVERIFY2(result.err.endsWith(QStringLiteral("Communications interrompues : balise A.\n")),
+             qPrintable(result.err));
+    QCOMPARE(linesOf(result.out).size(), 1);
+    m_beacons->a().reopenLine();
+    QVERIFY(m_window->writeSettings());
 }
 
 void TestCli::unreadableSession_data()

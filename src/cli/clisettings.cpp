@@ -15,7 +15,7 @@ constexpr int LastLine = 8;
 TCliSettings::TCliSettings(const TCliArguments &arguments,
                            std::function<void(const QString &)> warn)
     : m_arguments(arguments), m_warn(std::move(warn)), m_devices(m_store), m_baseline(m_store),
-      m_calibration(m_store), m_period(m_store)
+      m_calibration(m_store), m_period(m_store), m_tracking(m_store)
 {}
 
 template <typename Read>
@@ -82,14 +82,18 @@ int TCliSettings::periodMs()
 
 bool TCliSettings::tracking()
 {
-    return m_arguments.track.value_or(false);
+    if (m_arguments.track)
+        return *m_arguments.track;
+    return tolerant([this] { return m_tracking.values(); }).on;
 }
 
 TTrackerSettings TCliSettings::trackerSettings()
 {
+    const TTrackingValues stored = tolerant([this] { return m_tracking.values(); });
     TTrackerSettings settings;
-    if (m_arguments.agility)
-        settings.agilityMps2 = *m_arguments.agility;
+    settings.agilityMps2 = m_arguments.agility.value_or(stored.agilityMps2);
+    settings.lagMsA = stored.lagMsA;
+    settings.lagMsB = stored.lagMsB;
     return settings;
 }
 

@@ -8,6 +8,7 @@
 #include "settings/baselinesetting.h"
 #include "settings/calibrationsetting.h"
 #include "settings/readperiodsetting.h"
+#include "settings/trackingsetting.h"
 #include "tracking/tracker.h"
 
 #include <QString>
@@ -35,6 +36,8 @@ public:
     QString devicePathOf(int lineNumber);
 
     int periodMs();
+    // Whether the tracker runs, and how it follows the target: the
+    // settings' agility and lags, the agility given on the command line.
     bool tracking();
     TTrackerSettings trackerSettings();
 
@@ -55,6 +58,7 @@ private:
     TBaselineSetting m_baseline;
     TCalibrationSetting m_calibration;
     TReadPeriodSetting m_period;
+    TTrackingSetting m_tracking;
     std::optional<int> m_lineA;
     std::optional<int> m_lineB;
 };
