@@ -140,6 +140,7 @@ private Q_SLOTS:
     void unreadableSettingTold();
     void signalStopsTheSweepingAndCloses_data();
     void signalStopsTheSweepingAndCloses();
+    void readerOfTheOutputGone();
     void replayWritesTheWindowsLog();
     void replayUnderTheCommandLinesTable_data();
     void replayUnderTheCommandLinesTable();
@@ -401,6 +402,24 @@ void TestCli::signalStopsTheSweepingAndCloses()
     QTRY_VERIFY(m_beacons->b().received().endsWith('!'));
     QTRY_VERIFY(!m_beacons->a().sweeping());
     QTRY_VERIFY(!m_beacons->b().sweeping());
+}
+
+void TestCli::readerOfTheOutputGone()
+{
+    // The pipe closes under the program once head has its lines.
+    QProcess shell;
+    shell.setProcessEnvironment(environment());
+    shell.start(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"),
+         QStringLiteral("'%1' read --period-ms 50 | head -n 3; echo \"${PIPESTATUS[0]}\" >&2")
+             .arg(QStringLiteral(ORVELA_CLI_PROGRAM))});
+    QVERIFY(shell.waitForFinished(-1));
+    QCOMPARE(linesOf(shell.readAllStandardOutput()).size(), 3);
+    // An ordinary end, not a signal that kills it, and nothing to tell.
+    QCOMPARE(shell.readAllStandardError(), QByteArray("0\n"));
+    QTRY_VERIFY(m_beacons->a().received().endsWith('!'));
+    QTRY_VERIFY(m_beacons->b().received().endsWith('!'));
 }
 
 bool TestCli::chooseFile(const char *action, const char *dialog, const QString &file)

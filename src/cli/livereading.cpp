@@ -61,19 +61,20 @@ void TLiveReading::start()
             m_link->open(m_settings.lineNumberA(), m_settings.lineNumberB());
         else
             m_link->open(SlotA, SlotB);
+        if (m_init) {
+            m_link->SendCommand(m_link->portA(), QByteArray(protocol::InitText));
+            m_link->SendCommand(m_link->portB(), QByteArray(protocol::InitText));
+            m_link->SendCommand(m_link->portA(), QByteArray(protocol::StartSweepA));
+            m_link->SendCommand(m_link->portB(), QByteArray(protocol::StartSweepB));
+        }
     } catch (...) {
-        // A stays open while B fails: both go, as the window closes them.
+        // A stays open while B fails, or a command found a line that takes
+        // no bytes: both lines go, as the window closes them.
         try {
             m_link->close();
         } catch (const std::exception &) {
         }
         throw;
-    }
-    if (m_init) {
-        m_link->SendCommand(m_link->portA(), QByteArray(protocol::InitText));
-        m_link->SendCommand(m_link->portB(), QByteArray(protocol::InitText));
-        m_link->SendCommand(m_link->portA(), QByteArray(protocol::StartSweepA));
-        m_link->SendCommand(m_link->portB(), QByteArray(protocol::StartSweepB));
     }
     const int periodMs = m_settings.periodMs();
     m_reader->setDeadlineMs(readingDeadlineMs(periodMs));
