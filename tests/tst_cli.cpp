@@ -114,7 +114,8 @@ bool stopSweeping(beacons::VirtualBeacon &beacon)
     if (!line.open(QIODevice::WriteOnly) || line.write("!") != 1 || !line.waitForBytesWritten())
         return false;
     line.close();
-    if (!QTest::qWaitFor([&beacon] { return !beacon.sweeping(); }))
+    if (!QTest::qWaitFor(
+            [&beacon] { return beacon.received().endsWith('!') && !beacon.sweeping(); }))
         return false;
     beacon.clearReceived();
     return true;

@@ -337,5 +337,5 @@ QString cliHelpText()
         "\n"
         "Codes de sortie : 0 terminé, 2 arguments incorrects ou session illisible,\n"
         "3 une ligne a échoué, 4 aucune position de toute l'exécution,\n"
-        "5 les lignes n'ont pas pu être écrites.\n");
+        "5 les positions n'ont pas pu être écrites.\n");
 }
