@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The manual page of orvela-beacons against the program's own --help: every
-// option and every fault the program offers has its entry in the page.
+// The manual pages against the programs' own --help: every option that
+// orvela-beacons and orvela-cli offer, and every fault of orvela-beacons, has
+// its entry in the page.
 #include "beaconprogram.h"
 
 #include <QFile>
@@ -10,6 +11,9 @@
 
 #ifndef ORVELA_MAN_DIR
 #error "ORVELA_MAN_DIR comes from cmake/Install.cmake"
+#endif
+#ifndef ORVELA_CLI_PROGRAM
+#error "ORVELA_CLI_PROGRAM comes from tests/CMakeLists.txt"
 #endif
 
 namespace {
@@ -23,9 +27,9 @@ struct HelpOption
     QString description;
 };
 
-// The "Options:" block of QCommandLineParser's help: each option on a line of
-// its own, names then description, the description wrapped onto lines
-// indented past the names.
+// The "Options:" block of QCommandLineParser's help (orvela-cli's French one
+// writes "Options :"): each option on a line of its own, names then
+// description, the description wrapped onto lines indented past the names.
 QList<HelpOption> parseHelp(const QString &help)
 {
     static const QRegularExpression optionLine(QStringLiteral("^\\s+(-\\S.*?)\\s{2,}(\\S.*)$"));
@@ -33,7 +37,7 @@ QList<HelpOption> parseHelp(const QString &help)
     QList<HelpOption> options;
     bool inOptions = false;
     for (const QString &line : help.split(QLatin1Char('\n'))) {
-        if (line == QLatin1String("Options:")) {
+        if (line == QLatin1String("Options:") || line == QLatin1String("Options :")) {
             inOptions = true;
             continue;
         }
@@ -126,6 +130,8 @@ private:
     QStringList m_helpFaults;
     QStringList m_pageOptions;
     QStringList m_pageFaults;
+    QList<HelpOption> m_cliHelpOptions;
+    QStringList m_cliPageOptions;
 };
 
 void TestManPage::initTestCase()
@@ -155,20 +161,48 @@ void TestManPage::initTestCase()
     const QHash<QString, QStringList> tags = entryTags(QString::fromUtf8(page.readAll()));
     m_pageOptions = wordsOf(tags.value(QStringLiteral("OPTIONS")));
     m_pageFaults = wordsOf(tags.value(QStringLiteral("FAULTS")));
+
+    // The headless program needs no display to tell its options.
+    QProcess cli;
+    QProcessEnvironment cliEnvironment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        cliEnvironment.remove(QString::fromLatin1(name));
+    cli.setProcessEnvironment(cliEnvironment);
+    cli.start(QStringLiteral(ORVELA_CLI_PROGRAM), {QStringLiteral("--help")});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    const QString cliHelp = QString::fromUtf8(cli.readAllStandardOutput());
+    m_cliHelpOptions = parseHelp(cliHelp);
+    const auto udp =
+        std::find_if(m_cliHelpOptions.cbegin(), m_cliHelpOptions.cend(),
+                     [](const HelpOption &option) { return option.longNames.contains("udp"); });
+    QVERIFY2(udp != m_cliHelpOptions.cend(),
+             qPrintable(QStringLiteral("no --udp in:\n") + cliHelp));
+    QFile cliPage(QStringLiteral(ORVELA_MAN_DIR "/orvela-cli.1"));
+    QVERIFY2(cliPage.open(QIODevice::ReadOnly), qPrintable(cliPage.fileName()));
+    m_cliPageOptions =
+        wordsOf(entryTags(QString::fromUtf8(cliPage.readAll())).value(QStringLiteral("OPTIONS")));
 }
 
 void TestManPage::optionDocumented_data()
 {
     QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("pageOptions");
     for (const HelpOption &option : std::as_const(m_helpOptions))
         for (const QString &name : option.longNames)
-            QTest::newRow(qPrintable(name)) << QStringLiteral("--") + name;
+            QTest::newRow(qPrintable(name)) << QStringLiteral("--") + name << m_pageOptions;
+    for (const HelpOption &option : std::as_const(m_cliHelpOptions))
+        for (const QString &name : option.longNames)
+            QTest::newRow(qPrintable(QStringLiteral("orvela-cli ") + name))
+                << QStringLiteral("--") + name << m_cliPageOptions;
 }
 
 void TestManPage::optionDocumented()
 {
     QFETCH(QString, option);
-    QVERIFY2(m_pageOptions.contains(option),
+    QFETCH(QStringList, pageOptions);
+    QVERIFY2(pageOptions.contains(option),
              qPrintable(option + QStringLiteral(" has no entry under OPTIONS in the man page")));
 }
 

@@ -160,6 +160,7 @@ private Q_SLOTS:
     void replayLogsWhatTheRecordingLogged();
     void replayUnderACalibrationMadeAfterwards();
     void pauseStepAndStop();
+    void playedReadingKeepsItsRecordedTimes();
     void replayMatchesALiveCommandDuringAReading_data();
     void replayMatchesALiveCommandDuringAReading();
     void speedAppliesToTheGapInProgress();
@@ -662,6 +663,33 @@ void TestSession::pauseStepAndStop()
     QVERIFY(m_window->action("actSessionReplay")->isEnabled());
     QCOMPARE(fileBytes(replayed).count('\n'), 1 + pausedAt + 1);
     QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestSession::playedReadingKeepsItsRecordedTimes()
+{
+    struct QuietLog : TTrafficLog
+    {
+        void addLine(const QString &, const QVariantList &) override {}
+    } log;
+    TSessionPlayer player(
+        parseSession(Header + readingAt(1000) + readingAt(3000) + "end\n", QStringLiteral("s")),
+        log);
+    player.setSpeed(TSessionPlayer::Speed::Fastest);
+    QList<qint64> started;
+    QList<qint64> ended;
+    player.setReadingDue([&] {
+        if (const std::optional<TReading> reading = player.reader().read()) {
+            started << reading->startedTenths;
+            ended << reading->endedTenths;
+        }
+        return true;
+    });
+    player.start();
+    QTRY_VERIFY(player.isFinished());
+    // Each reading starts at its recorded request and ends at its last end
+    // marker, as it did live: what a reply time counts from.
+    QCOMPARE(started, (QList<qint64>{10000, 30000}));
+    QCOMPARE(ended, (QList<qint64>{10023, 30023}));
 }
 
 void TestSession::quotedUnreadableLines_data()

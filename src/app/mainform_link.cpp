@@ -20,11 +20,8 @@
 #include <QSpinBox>
 
 namespace {
-const QString OpeningFailedMessage = QStringLiteral("Erreur ouverture port balise ");
-const QString CauseCaption = QStringLiteral("Cause : ");
 const QString LinkOpenedStatus = QStringLiteral("Communications activées.");
 const QString LinkClosedStatus = QStringLiteral("Communications fermées.");
-const QString LinkLostStatus = QStringLiteral("Communications interrompues : balise %1.");
 } // namespace
 
 void TMainForm::buildLink()
@@ -102,8 +99,7 @@ void TMainForm::SetLinkActive(bool active)
         guard::showErrorDialog(this, e.message());
     } catch (const ELineOpenError &e) {
         // Line A stays open while B's failure is on screen.
-        guard::showErrorDialog(this, OpeningFailedMessage + e.letter() + QLatin1Char('\r') +
-                                         CauseCaption + e.message());
+        guard::showErrorDialog(this, lineOpenFailureText(e));
         try {
             m_link->close();
         } catch (const std::exception &) {
@@ -117,7 +113,7 @@ void TMainForm::lineLost(const QString &letter)
     // As if the operator had unchecked "actives"; the reason goes to the
     // status pane instead of a box.
     chkComOpened->setChecked(false);
-    setStatusText(LinkLostStatus.arg(letter));
+    setStatusText(lineLostText(letter));
 }
 
 void TMainForm::chkComOpenedClick()

@@ -10,6 +10,9 @@
 namespace {
 const QString SamePortMessage =
     QStringLiteral("Les deux balises ne peuvent pas utiliser le même port COM");
+const QString OpeningFailedMessage = QStringLiteral("Erreur ouverture port balise ");
+const QString CauseCaption = QStringLiteral("Cause : ");
+const QString LinkLostText = QStringLiteral("Communications interrompues : balise %1.");
 const QString LetterA = QStringLiteral("A");
 const QString LetterB = QStringLiteral("B");
 } // namespace
@@ -20,6 +23,17 @@ ESamePort::ESamePort() : EAppError(SamePortMessage)
 ELineOpenError::ELineOpenError(QString letter, const QString &cause)
     : EAppError(cause), m_letter(std::move(letter))
 {}
+
+QString lineOpenFailureText(const ELineOpenError &error)
+{
+    return OpeningFailedMessage + error.letter() + QLatin1Char('\r') + CauseCaption +
+           error.message();
+}
+
+QString lineLostText(const QString &letter)
+{
+    return LinkLostText.arg(letter);
+}
 
 TBeaconLink::TBeaconLink(TTrafficLog &log, std::function<QString(int)> devicePathOf,
                          QObject *parent)

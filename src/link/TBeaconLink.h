@@ -32,6 +32,12 @@ private:
     QString m_letter;
 };
 
+// What the operator reads when a line could not be opened: which beacon,
+// then the cause on a line of its own ("\r", the classic line break).
+QString lineOpenFailureText(const ELineOpenError &error);
+// What the operator reads when a line fails under the program.
+QString lineLostText(const QString &letter);
+
 // The pair of lines to the beacons, A and B, opened and closed together.
 // Owns both serial lines; widgets only watch them.
 class TBeaconLink : public QObject

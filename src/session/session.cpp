@@ -18,6 +18,9 @@ namespace {
 const QByteArray Signature = QByteArrayLiteral("orvela-session 1");
 const QString NotASession = QStringLiteral("Le fichier %1 n'est pas une session enregistrée");
 const QString ProblemText = QStringLiteral("Ligne %1 illisible : %2");
+const QString MoreProblemsText = QStringLiteral("\n(%1 lignes illisibles en tout)");
+const QString CutShortText =
+    QStringLiteral("La session %1 a été coupée avant sa fin : elle est rejouée jusque-là");
 const QString TooBigText =
     QStringLiteral("La session %1 est trop grande pour être rejouée : plus de %2 Mo");
 
@@ -272,4 +275,18 @@ QByteArray readSessionFile(const QString &path, qsizetype most)
 QString sessionProblemText(const TSessionProblem &problem)
 {
     return ProblemText.arg(problem.lineNumber).arg(problem.text);
+}
+
+QStringList sessionPlaybackNotes(const TSession &session, const QString &path)
+{
+    QStringList notes;
+    if (!session.problems.isEmpty()) {
+        QString text = sessionProblemText(session.problems.first());
+        if (session.problemCount > 1)
+            text += MoreProblemsText.arg(session.problemCount);
+        notes << text;
+    }
+    if (!session.ended)
+        notes << CutShortText.arg(path);
+    return notes;
 }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <optional>
@@ -100,3 +101,8 @@ QByteArray readSessionFile(const QString &path, qsizetype most = MostSessionFile
 
 // "Ligne 17 illisible : 12.5 A rx" — a problem as the operator reads it.
 QString sessionProblemText(const TSessionProblem &problem);
+
+// What the operator is told once a playback of the session at `path` is
+// over: its first unreadable line (with how many there were, when more than
+// one), and that it was cut short; nothing for a clean session.
+QStringList sessionPlaybackNotes(const TSession &session, const QString &path);

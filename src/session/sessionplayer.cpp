@@ -178,10 +178,13 @@ void TSessionPlayer::advance()
     }
     if (requestAt(m_next)) {
         // The next reading's request: the one still waiting had given up.
-        if (m_inReading)
+        if (m_inReading) {
             m_reader->deadlineReached();
-        else
+        } else {
+            // The reading starts at its request, as it did live.
+            m_now = event.tenths;
             playReading();
+        }
         return;
     }
     // A command, between readings or during one (the live reader waited on

@@ -98,8 +98,7 @@ void TPositionStream::send(const TTrackedReading &reading, qint64 nowMs)
     try {
         // The position describes a moment before the reading's end: the
         // middle of its two angles, or the tracker's last angle.
-        const qint64 agoTenths = reading.placed.reading.endedTenths - positionMomentTenths(reading);
-        const qint64 timestampMs = nowMs - agoTenths / 10;
+        const qint64 timestampMs = positionTimestampMs(reading, nowMs);
         const qint64 sentMs = QDateTime::currentMSecsSinceEpoch();
         const QByteArray datagram = streamObject(reading, ++m_seq, timestampMs, sentMs);
         if (m_socket->writeDatagram(datagram, m_address, m_port) == datagram.size()) {

@@ -103,6 +103,12 @@ qint64 positionMomentTenths(const TTrackedReading &reading)
     return taken.endedTenths;
 }
 
+qint64 positionTimestampMs(const TTrackedReading &reading, qint64 endedMs)
+{
+    const qint64 agoTenths = reading.placed.reading.endedTenths - positionMomentTenths(reading);
+    return endedMs - agoTenths / 10;
+}
+
 QByteArray streamObject(const TTrackedReading &reading, quint64 seq, qint64 timestampMs,
                         qint64 sentMs)
 {

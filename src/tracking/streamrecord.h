@@ -24,3 +24,8 @@ QByteArray streamObject(const TTrackedReading &reading, quint64 seq, qint64 time
 // tracker's estimate when it ran, otherwise the middle of the two angles'
 // moments (request time plus reply time), or the reading's end without them.
 qint64 positionMomentTenths(const TTrackedReading &reading);
+
+// The wall-clock moment the reading's position describes, in milliseconds
+// since the epoch, for a reading that ended at `endedMs` on the wall clock:
+// as long before it as positionMomentTenths() is before the reading's end.
+qint64 positionTimestampMs(const TTrackedReading &reading, qint64 endedMs);

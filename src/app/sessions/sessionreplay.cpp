@@ -30,9 +30,6 @@ const QString StepText = QStringLiteral("Lecture suivante");
 const QString StopText = QStringLiteral("Arrêter");
 const QString ProgressText = QStringLiteral("Session : lecture %1");
 const QString PausedText = QStringLiteral("Session en pause : lecture %1");
-const QString MoreProblemsText = QStringLiteral("\n(%1 lignes illisibles en tout)");
-const QString CutShortText =
-    QStringLiteral("La session %1 a été coupée avant sa fin : elle est rejouée jusque-là");
 const QString SettingsText =
     QStringLiteral("Enregistrée avec %1 mm entre les balises, %2, lecture toutes les %3 ms");
 const QString CalibratedText = QStringLiteral("étalonnée");
@@ -242,15 +239,7 @@ void TSessionReplay::ended()
         return;
     const TSession &session = player->session();
     const QString path = player->property("path").toString();
-    QStringList messages;
-    if (!session.problems.isEmpty()) {
-        QString text = sessionProblemText(session.problems.first());
-        if (session.problemCount > 1)
-            text += MoreProblemsText.arg(session.problemCount);
-        messages << text;
-    }
-    if (!session.ended)
-        messages << CutShortText.arg(path);
+    const QStringList messages = sessionPlaybackNotes(session, path);
     // Its reading has returned; the bar's button may still be on the stack.
     player->deleteLater();
     m_bar->deleteLater();

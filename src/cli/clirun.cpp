@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+#include "cli/clirun.h"
+
+#include "base/guard.h"
+#include "cli/clioutputs.h"
+#include "cli/clireport.h"
+#include "cli/clisettings.h"
+#include "cli/exitcodes.h"
+#include "cli/livereading.h"
+#include "cli/replayreading.h"
+#include "cli/stopsignals.h"
+#include "link/TBeaconLink.h"
+#include "positioning/readingfeed.h"
+#include "tracking/positionstream.h"
+#include "tracking/trackingstage.h"
+
+#include <QCoreApplication>
+
+namespace {
+// The field as the window lays it out at its design size: 401 pixels
+// between the beacons' centres, beacon A's at (30, 28). The pixel columns
+// read as the window's own log reads them.
+const TFieldGeometry DesignField{401.0f, QPoint(30, 28)};
+} // namespace
+
+TCliRun::TCliRun(const TCliArguments &arguments, QObject *parent)
+    : QObject(parent), m_arguments(arguments),
+      m_settings(std::make_unique<TCliSettings>(
+          m_arguments, [](const QString &message) { reportError(message); }))
+{
+    m_duration.setSingleShot(true);
+    connect(&m_duration, &QTimer::timeout, this, [this] { guard::run([this] { stop(); }); });
+}
+
+TCliRun::~TCliRun() = default;
+
+bool TCliRun::start()
+{
+    try {
+        prepare();
+    } catch (const EAppError &e) {
+        fail(cliexit::LineFailed, e.message());
+    }
+    return !m_failed;
+}
+
+void TCliRun::prepare()
+{
+    m_settings->readAll();
+
+    if (m_arguments.udp) {
+        m_stream = new TPositionStream(this);
+        try {
+            m_stream->setDestination(m_arguments.udp->host, m_arguments.udp->port);
+        } catch (const EAppError &e) {
+            fail(cliexit::BadArguments, e.message());
+            return;
+        }
+        connect(m_stream, &TPositionStream::sendFailed, this,
+                [](const QString &reason) { guard::run([&] { reportError(reason); }); });
+    }
+
+    if (m_arguments.command == TCliCommand::Replay) {
+        auto *replay = new TReplayReading(m_arguments.session, m_arguments.speed, this);
+        m_source = replay;
+        try {
+            replay->load();
+        } catch (const EAppError &e) {
+            fail(cliexit::BadArguments, e.message());
+            return;
+        }
+    } else {
+        m_source = new TLiveReading(*m_settings, m_arguments.deviceA, m_arguments.deviceB,
+                                    m_arguments.init, this);
+    }
+
+    try {
+        m_outputs = new TCliOutputs(m_arguments, m_stream, this);
+    } catch (const EAppError &e) {
+        fail(cliexit::OutputFailed, e.message());
+        return;
+    }
+    connect(m_outputs, &TCliOutputs::failed, this, [this](const QString &message) {
+        guard::run([&] {
+            // Nobody reads standard output any more: the run ends as if
+            // interrupted.
+            if (message.isEmpty())
+                stop();
+            else
+                fail(cliexit::OutputFailed, message);
+        });
+    });
+
+    m_feed = new TReadingFeed(*m_settings, this);
+    m_feed->setFieldGeometry(DesignField);
+    m_stage = new TTrackingStage(*m_feed, *m_settings, this);
+    m_stage->setSettings(m_settings->trackerSettings());
+    m_stage->setEnabled(m_settings->tracking());
+    connect(m_stage, &TTrackingStage::tracked, this, [this](const TTrackedReading &reading) {
+        guard::run([&] { m_outputs->take(reading); });
+    });
+
+    connect(m_source, &TReadingSource::readingTaken, this,
+            [this](const TReading &reading) { guard::run([&] { publish(reading); }); });
+    connect(m_source, &TReadingSource::lineFailed, this, [this](const QString &message) {
+        guard::run([&] { fail(cliexit::LineFailed, message); });
+    });
+    connect(m_source, &TReadingSource::note, this,
+            [](const QString &message) { guard::run([&] { reportError(message); }); });
+    connect(m_source, &TReadingSource::ended, this, [this] { guard::run([this] { ended(); }); });
+
+    m_signals = new TStopSignals(this);
+    connect(m_signals, &TStopSignals::received, this, [this] { guard::run([this] { stop(); }); });
+
+    try {
+        m_source->start();
+    } catch (const ELineOpenError &e) {
+        fail(cliexit::LineFailed, lineOpenFailureText(e));
+        return;
+    }
+    if (m_arguments.durationMs)
+        m_duration.start(std::chrono::milliseconds(*m_arguments.durationMs));
+}
+
+void TCliRun::publish(const TReading &reading)
+{
+    try {
+        m_feed->publish(reading);
+    } catch (const EAppError &e) {
+        // A reading whose line failed ends the run; angles the triangulation
+        // refuses are told, and the readings go on.
+        if (reading.end == TReadingEnd::Failed)
+            fail(cliexit::LineFailed, e.message());
+        else
+            reportError(e.message());
+    }
+    if (m_arguments.count && m_outputs->lines() >= *m_arguments.count)
+        stop();
+}
+
+void TCliRun::fail(int exitCode, const QString &message)
+{
+    if (!message.isEmpty())
+        reportError(message);
+    if (!m_failed) {
+        m_failed = true;
+        m_exitCode = exitCode;
+    }
+    stop();
+}
+
+void TCliRun::stop()
+{
+    m_duration.stop();
+    if (m_source)
+        m_source->stop();
+}
+
+void TCliRun::ended()
+{
+    if (m_outputs) {
+        try {
+            m_outputs->close();
+        } catch (const EAppError &e) {
+            reportError(e.message());
+            if (!m_failed) {
+                m_failed = true;
+                m_exitCode = cliexit::OutputFailed;
+            }
+        }
+    }
+    if (!m_failed)
+        m_exitCode = m_outputs && m_outputs->positions() > 0 ? cliexit::Done : cliexit::NoPosition;
+    Q_EMIT finished(m_exitCode);
+}
+
+int runCli(const TCliArguments &arguments)
+{
+    TCliRun run(arguments);
+    // Queued: the loop must be running for its exit to count.
+    QObject::connect(
+        &run, &TCliRun::finished, qApp, [](int code) { QCoreApplication::exit(code); },
+        Qt::QueuedConnection);
+    if (!run.start())
+        return run.exitCode();
+    return QCoreApplication::exec();
+}

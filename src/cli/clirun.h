@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "cli/cliarguments.h"
+#include "link/reading.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class TCliOutputs;
+class TCliSettings;
+class TPositionStream;
+class TReadingFeed;
+class TReadingSource;
+class TStopSignals;
+class TTrackingStage;
+
+// One run of read or replay: the settings read with the command line's
+// choices over them, each reading placed once, tracked when the tracker
+// runs, and handed to the outputs, until the count, the duration, a signal,
+// the session's end or a failure ends it. Its exit code says how it went.
+class TCliRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TCliRun(const TCliArguments &arguments, QObject *parent = nullptr);
+    ~TCliRun() override;
+
+    // Prepares and starts the run; false, with the exit code set and the
+    // reason told, when it cannot start.
+    bool start();
+    int exitCode() const { return m_exitCode; }
+
+Q_SIGNALS:
+    void finished(int exitCode);
+
+private:
+    void prepare();
+    void publish(const TReading &reading);
+    void fail(int exitCode, const QString &message);
+    void stop();
+    void ended();
+
+    TCliArguments m_arguments;
+    std::unique_ptr<TCliSettings> m_settings;
+    TReadingFeed *m_feed = nullptr;
+    TTrackingStage *m_stage = nullptr;
+    TPositionStream *m_stream = nullptr;
+    TCliOutputs *m_outputs = nullptr;
+    TReadingSource *m_source = nullptr;
+    TStopSignals *m_signals = nullptr;
+    QTimer m_duration;
+    int m_exitCode = 0;
+    bool m_failed = false;
+};
+
+// Runs the command in the application's event loop and answers its exit code.
+int runCli(const TCliArguments &arguments);

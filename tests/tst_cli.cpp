@@ -1,0 +1,777 @@
+// SPDX-License-Identifier: MIT
+// The headless program, run as the operator runs it: the real orvela-cli
+// against the virtual beacons on real ptys, with the settings in a temporary
+// folder, no display and no Qt platform; a session recorded through the real
+// window and played back by both.
+#include "app/mainform.h"
+#include "positioning/TPositionLog.h"
+#include "session/session.h"
+#include "support/beaconwindow.h"
+#include "support/filedialogdriver.h"
+#include "support/testenv.h"
+#include "virtualbeacon.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+#ifndef ORVELA_CLI_PROGRAM
+#error "ORVELA_CLI_PROGRAM comes from tests/CMakeLists.txt"
+#endif
+
+namespace {
+
+struct CliResult
+{
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QList<QByteArray> linesOf(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The lines of a position log without their first column, the wall clock.
+QStringList withoutWallClock(const QByteArray &log)
+{
+    QStringList lines;
+    for (const QByteArray &line : linesOf(log))
+        lines << QString::fromUtf8(line.mid(line.indexOf(',')));
+    return lines;
+}
+
+const QByteArray SessionHeader = "orvela-session 1\n"
+                                 "start 2026-12-16T18:40:00.123\n"
+                                 "distance-mm 3000\n"
+                                 "calibration none\n"
+                                 "period-ms 2000\n";
+
+// One reading at `ms`: A answers `angleA` after 2 ms, B `angleB` after
+// 2.2 ms; a missing angle is a beacon that never answered, and the reading
+// then ends at its deadline.
+QByteArray sessionReading(qint64 ms, std::optional<quint8> angleA, std::optional<quint8> angleB)
+{
+    const qint64 at = ms * 10;
+    QList<TSessionEvent> events;
+    const auto byte = [](qint64 tenths, char line, bool sent, quint8 value) {
+        TSessionEvent event;
+        event.tenths = tenths;
+        event.line = line;
+        event.sent = sent;
+        event.byte = value;
+        return event;
+    };
+    events << byte(at, 'A', true, 0x3F) << byte(at + 1, 'B', true, 0x3F);
+    if (angleA)
+        events << byte(at + 20, 'A', false, *angleA) << byte(at + 21, 'A', false, 0xFF);
+    if (angleB)
+        events << byte(at + 22, 'B', false, *angleB) << byte(at + 23, 'B', false, 0xFF);
+    if (!angleA || !angleB) {
+        TSessionEvent timeout;
+        timeout.kind = TSessionEvent::Kind::Timeout;
+        timeout.tenths = at + 3000;
+        events << timeout;
+    }
+    QByteArray text;
+    for (const TSessionEvent &event : events)
+        text += sessionEventLine(event);
+    return text;
+}
+
+// Stops a beacon's sweeping as F4 would, from a line of the test's own.
+bool stopSweeping(beacons::VirtualBeacon &beacon)
+{
+    QSerialPort line;
+    line.setPortName(beacon.devicePath());
+    if (!line.open(QIODevice::WriteOnly) || line.write("!") != 1 || !line.waitForBytesWritten())
+        return false;
+    line.close();
+    if (!QTest::qWaitFor(
+            [&beacon] { return beacon.received().endsWith('!') && !beacon.sweeping(); }))
+        return false;
+    beacon.clearReceived();
+    return true;
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readWritesOneLineAReading_data();
+    void readWritesOneLineAReading();
+    void readStreamsWhatItWrites();
+    void trackerAsChosen_data();
+    void trackerAsChosen();
+    void unreadableSettingTold_data();
+    void unreadableSettingTold();
+    void signalStopsTheSweepingAndCloses_data();
+    void signalStopsTheSweepingAndCloses();
+    void readerOfTheOutputGone();
+    void replayWritesTheWindowsLog();
+    void replayUnderTheCommandLinesTable_data();
+    void replayUnderTheCommandLinesTable();
+    void replayTellsWhatTheWindowTells();
+    void badArguments_data();
+    void badArguments();
+    void lineFailures_data();
+    void lineFailures();
+    void lineLostDuringTheRun();
+    void unreadableSession_data();
+    void unreadableSession();
+    void noPosition_data();
+    void noPosition();
+    void outputFile_data();
+    void outputFile();
+
+private:
+    // The program's environment: the test's settings, and neither a display
+    // nor a Qt platform, which a headless program must not need.
+    QProcessEnvironment environment() const;
+    CliResult run(const QStringList &arguments);
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    // Records `readings` readings of noisy beacons through the window, its
+    // position log on, into `sessionPath` and `logPath`; the last one with B
+    // silent. The window is closed at the end.
+    bool recordThroughTheWindow(int readings, const QString &sessionPath, const QString &logPath);
+    bool chooseFile(const char *action, const char *dialog, const QString &path);
+
+    std::unique_ptr<beacons::VirtualBeaconPair> m_beacons;
+    std::unique_ptr<BeaconWindow> m_window;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_home;
+};
+
+void TestCli::initTestCase()
+{
+    m_home = useTemporaryConfigHome();
+    TMainForm::initialiseApplication(*qApp);
+    m_beacons = std::make_unique<beacons::VirtualBeaconPair>();
+}
+
+void TestCli::init()
+{
+    m_beacons->setFault(beacons::Fault::None);
+    m_beacons->setReplyDelay(beacons::DefaultReplyDelayMs);
+    m_beacons->setTarget({0.5, 0.5});
+    m_beacons->a().clearReceived();
+    m_beacons->b().clearReceived();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_window = std::make_unique<BeaconWindow>(*m_beacons, m_home);
+    QVERIFY(m_window->writeSettings());
+}
+
+void TestCli::cleanup()
+{
+    m_window.reset();
+    m_dir.reset();
+}
+
+QProcessEnvironment TestCli::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home);
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+CliResult TestCli::run(const QStringList &arguments)
+{
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.start(QStringLiteral(ORVELA_CLI_PROGRAM), arguments);
+    CliResult result;
+    if (!program.waitForFinished(-1) || program.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = program.exitCode();
+    result.out = program.readAllStandardOutput();
+    result.err = QString::fromUtf8(program.readAllStandardError());
+    return result;
+}
+
+void TestCli::readWritesOneLineAReading_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("json");
+
+    const QStringList reading{"read", "--count", "5", "--period-ms", "50"};
+    QTest::newRow("csv") << reading << false;
+    QTest::newRow("ndjson") << reading + QStringList{"--format", "ndjson"} << true;
+    // The command line names the devices the settings name.
+    QTest::newRow("devices given") << reading + QStringList{"--line-a", m_beacons->a().devicePath(),
+                                                            "--line-b", m_beacons->b().devicePath()}
+                                   << false;
+}
+
+void TestCli::readWritesOneLineAReading()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, json);
+
+    const CliResult result = run(arguments);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    QList<QByteArray> lines = linesOf(result.out);
+    if (!json) {
+        QCOMPARE(lines.value(0) + '\n', positionLogHeader());
+        lines.removeFirst();
+    }
+    QCOMPARE(lines.size(), 5);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (json) {
+            QJsonParseError error;
+            const QJsonObject object = QJsonDocument::fromJson(lines[i], &error).object();
+            QCOMPARE(error.error, QJsonParseError::NoError);
+            QCOMPARE(object.value(QLatin1String("seq")).toInt(), i + 1);
+            QCOMPARE(object.value(QLatin1String("status")).toString(), QStringLiteral("ok"));
+            // The target in the middle of the field, 3000 mm between the beacons.
+            QVERIFY(qAbs(object.value(QLatin1String("x_mm")).toDouble() - 1500.0) < 30.0);
+        } else {
+            const QList<QByteArray> fields = lines[i].split(',');
+            QCOMPARE(fields.size(), 16);
+            QVERIFY(qAbs(fields[7].toDouble() - 1500.0) < 30.0);
+            QVERIFY(!fields[8].isEmpty());
+        }
+    }
+    // Initialised and set sweeping as F2 and F3 do, then read; stopped as
+    // F4 does at the end.
+    QVERIFY(m_beacons->a().received().startsWith("UUUUU>?"));
+    QVERIFY(m_beacons->b().received().startsWith("UUUUU<?"));
+    QTRY_VERIFY(m_beacons->a().received().endsWith("?!"));
+    QTRY_VERIFY(m_beacons->b().received().endsWith("?!"));
+    QCOMPARE(m_beacons->a().received().count('?'), 5);
+}
+
+void TestCli::readStreamsWhatItWrites()
+{
+    QUdpSocket receiver;
+    QVERIFY(receiver.bind(QHostAddress::LocalHostIPv6, 0));
+    const CliResult result = run({"read", "--count", "3", "--period-ms", "50", "--format", "ndjson",
+                                  "--udp", QStringLiteral("[::1]:%1").arg(receiver.localPort())});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> lines = linesOf(result.out);
+    QCOMPARE(lines.size(), 3);
+    // Each datagram is its reading's line, but for the moment it was sent.
+    for (const QByteArray &line : lines) {
+        QTRY_VERIFY(receiver.hasPendingDatagrams());
+        QJsonObject sent = QJsonDocument::fromJson(receiver.receiveDatagram().data()).object();
+        QJsonObject written = QJsonDocument::fromJson(line).object();
+        QVERIFY(sent.contains(QLatin1String("sent")));
+        sent.remove(QLatin1String("sent"));
+        written.remove(QLatin1String("sent"));
+        QCOMPARE(sent, written);
+    }
+    QVERIFY(!receiver.hasPendingDatagrams());
+}
+
+void TestCli::trackerAsChosen_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("filtered");
+
+    const QByteArray on = "[Suivi]\nOn=1\nAgility=2.5\n";
+    QTest::newRow("off by default") << QByteArray() << QStringList() << false;
+    QTest::newRow("on in the settings") << on << QStringList() << true;
+    QTest::newRow("on for the run")
+        << QByteArray() << QStringList{"--track", "--agility", "0,5"} << true;
+    QTest::newRow("off for the run") << on << QStringList{"--no-track"} << false;
+}
+
+void TestCli::trackerAsChosen()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, filtered);
+
+    QVERIFY(m_window->writeSettings(settings));
+    const QByteArray settingsBefore = fileBytes(m_window->settingsFile());
+    const CliResult result =
+        run(QStringList{"read", "--count", "3", "--period-ms", "50"} + arguments);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> lines = linesOf(result.out);
+    QCOMPARE(lines.size(), 4);
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> fields = line.split(',');
+        // The target stands still: the filter starts on it and stays there.
+        QCOMPARE(!fields[11].isEmpty(), filtered);
+        QCOMPARE(fields[15], filtered ? QByteArray("0") : QByteArray());
+        if (filtered)
+            QVERIFY2(qAbs(fields[11].toDouble() - fields[7].toDouble()) < 10.0, line.constData());
+    }
+    QCOMPARE(fileBytes(m_window->settingsFile()), settingsBefore);
+}
+
+void TestCli::unreadableSettingTold_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("message");
+
+    // A value of another type, which no default can be read from.
+    QTest::newRow("period") << QByteArray("[Lecture]\nPeriodMs=@Rect(1 2 3 4)\n")
+                            << "Echec à l'obtention des données pour 'PeriodMs'\n";
+    QTest::newRow("distance") << QByteArray("[Terrain]\nBaselineMm=@Rect(1 2 3 4)\n")
+                              << "Echec à l'obtention des données pour 'BaselineMm'\n";
+}
+
+void TestCli::unreadableSettingTold()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, message);
+
+    QVERIFY(m_window->writeSettings(settings));
+    // Told once, before the first line, and the default stands for it.
+    const CliResult result = run({"read", "--count", "2"});
+    QCOMPARE(result.err, message);
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> lines = linesOf(result.out);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(qAbs(lines[1].split(',').value(7).toDouble() - 1500.0) < 30.0, lines[1].constData());
+}
+
+void TestCli::signalStopsTheSweepingAndCloses_data()
+{
+    QTest::addColumn<int>("signalNumber");
+
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestCli::signalStopsTheSweepingAndCloses()
+{
+    QFETCH(int, signalNumber);
+
+    QProcess program;
+    program.setProcessEnvironment(environment());
+    program.start(QStringLiteral(ORVELA_CLI_PROGRAM), {"read", "--period-ms", "50"});
+    QByteArray out;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            out += program.readAllStandardOutput();
+            return out.count('\n') >= 4;
+        },
+        30000));
+    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+    QVERIFY(program.waitForFinished(-1));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    out += program.readAllStandardOutput();
+    // Every line a whole one: a reading cut short by the signal writes none.
+    QVERIFY(out.endsWith('\n'));
+    for (const QByteArray &line : linesOf(out).mid(1))
+        QVERIFY2(!line.split(',').value(7).isEmpty(), line.constData());
+    QTRY_VERIFY(m_beacons->a().received().endsWith('!'));
+    QTRY_VERIFY(m_beacons->b().received().endsWith('!'));
+    QTRY_VERIFY(!m_beacons->a().sweeping());
+    QTRY_VERIFY(!m_beacons->b().sweeping());
+}
+
+void TestCli::readerOfTheOutputGone()
+{
+    // The pipe closes under the program once head has its lines.
+    QProcess shell;
+    shell.setProcessEnvironment(environment());
+    shell.start(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"),
+         QStringLiteral("'%1' read --period-ms 50 | head -n 3; echo \"${PIPESTATUS[0]}\" >&2")
+             .arg(QStringLiteral(ORVELA_CLI_PROGRAM))});
+    QVERIFY(shell.waitForFinished(-1));
+    QCOMPARE(linesOf(shell.readAllStandardOutput()).size(), 3);
+    // An ordinary end, not a signal that kills it, and nothing to tell.
+    QCOMPARE(shell.readAllStandardError(), QByteArray("0\n"));
+    QTRY_VERIFY(m_beacons->a().received().endsWith('!'));
+    QTRY_VERIFY(m_beacons->b().received().endsWith('!'));
+}
+
+bool TestCli::chooseFile(const char *action, const char *dialog, const QString &file)
+{
+    if (!m_window->chooseFromField(action) || !answerFileDialog(QString::fromLatin1(dialog), file))
+        return false;
+    // The choice is acted upon from the event loop, once the dialog has closed.
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool TestCli::recordThroughTheWindow(int readings, const QString &sessionPath,
+                                     const QString &logPath)
+{
+    m_beacons->setNoise(1, 20261217);
+    m_beacons->setTarget({0.3, 0.6});
+    if (!m_window->start() || !chooseFile("actSessionRecord", "SessionRecordDialog", sessionPath) ||
+        !chooseFile("actPositionLog", "PositionLogDialog", logPath) ||
+        !m_window->openLinkAndSweep())
+        return false;
+    m_window->form()->setReadingDeadlineMs(300);
+    for (int i = 0; i < readings; ++i) {
+        if (i == readings - 1)
+            m_beacons->b().setFault(beacons::Fault::NoAnswer);
+        if (!m_window->readOnce())
+            return false;
+    }
+    m_beacons->b().setFault(beacons::Fault::None);
+    if (!m_window->chooseFromField("actSessionRecord") ||
+        !m_window->chooseFromField("actPositionLog"))
+        return false;
+    m_window->close();
+    m_beacons->setNoise(0, 0);
+    return true;
+}
+
+void TestCli::replayWritesTheWindowsLog()
+{
+    const QString session = path(QStringLiteral("essai.session"));
+    const QString recorded = path(QStringLiteral("enregistre.csv"));
+    QVERIFY(recordThroughTheWindow(8, session, recorded));
+
+    const QDateTime replayed = QDateTime::currentDateTime();
+    const CliResult result = run({"replay", session});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    // Every reading again, with the same angles, pixels, position and reply
+    // times as the window logged them live.
+    const QStringList expected = withoutWallClock(fileBytes(recorded));
+    QCOMPARE(expected.size(), 9);
+    QCOMPARE(withoutWallClock(result.out), expected);
+    // The wall clock is the replay's own, local, with milliseconds: not
+    // the recording's.
+    const QDateTime written = QDateTime::fromString(
+        QString::fromLatin1(linesOf(result.out).value(1).split(',').first()), Qt::ISODateWithMs);
+    QVERIFY(written.isValid());
+    QVERIFY(written.addMSecs(1) >= replayed);
+}
+
+void TestCli::replayUnderTheCommandLinesTable_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("arguments");
+    // Each position as the window placed it, times this.
+    QTest::addColumn<double>("scale");
+
+    QTest::newRow("a distance of its own")
+        << QByteArray() << QStringList{"--baseline-mm", "6000"} << 2.0;
+    // A calibration in the settings, left out for this run.
+    QTest::newRow("without the calibration")
+        << QByteArray("[Etalonnage]\nPoints=5\nBeaconAX=-40\nBeaconAY=-35\nBeaconAOffset=2\n"
+                      "BeaconBX=3050\nBeaconBY=-20\nBeaconBOffset=-3\nResidual=0.1\n")
+        << QStringList{"--no-calibration"} << 1.0;
+}
+
+void TestCli::replayUnderTheCommandLinesTable()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, arguments);
+    QFETCH(double, scale);
+
+    const QString session = path(QStringLiteral("essai.session"));
+    const QString recorded = path(QStringLiteral("enregistre.csv"));
+    QVERIFY(recordThroughTheWindow(4, session, recorded));
+    QVERIFY(m_window->writeSettings(settings));
+    const QByteArray settingsBefore = fileBytes(m_window->settingsFile());
+
+    const CliResult result = run(QStringList{"replay", session} + arguments);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QList<QByteArray> before = linesOf(fileBytes(recorded));
+    const QList<QByteArray> after = linesOf(result.out);
+    QCOMPARE(after.size(), before.size());
+    for (qsizetype i = 1; i < before.size(); ++i) {
+        const QList<QByteArray> was = before[i].split(',');
+        const QList<QByteArray> is = after[i].split(',');
+        QCOMPARE(is.mid(1, 4), was.mid(1, 4));
+        for (int column : {7, 8}) {
+            if (was[column].isEmpty()) {
+                QCOMPARE(is[column], QByteArray());
+                continue;
+            }
+            QVERIFY2(qAbs(is[column].toDouble() - scale * was[column].toDouble()) <= 0.11,
+                     after[i].constData());
+        }
+    }
+    // The choices hold for the run alone: the settings are as they were.
+    QCOMPARE(fileBytes(m_window->settingsFile()), settingsBefore);
+}
+
+void TestCli::replayTellsWhatTheWindowTells()
+{
+    // An unreadable line, and no "end": the recording was cut short.
+    const QString session = path(QStringLiteral("coupee.session"));
+    QVERIFY(writeFile(session, SessionHeader + sessionReading(100, 100, 100) + "33,0 A rx 64\n" +
+                                   sessionReading(2100, 100, 100)));
+    const CliResult result = run({"replay", "--speed", "4", "--format", "ndjson", session});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(linesOf(result.out).size(), 2);
+    QCOMPARE(
+        result.err,
+        QStringLiteral("Ligne 12 illisible : 33,0 A rx 64.\n"
+                       "La session %1 a été coupée avant sa fin : elle est rejouée jusque-là.\n")
+            .arg(session));
+}
+
+void TestCli::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no command") << QStringList{"--count", "3"}
+                                << "Aucune commande : read ou replay.";
+    QTest::newRow("unknown command")
+        << QStringList{"lire"} << "Commande inconnue : lire (read ou replay)";
+    QTest::newRow("unknown option")
+        << QStringList{"read", "--vitesse", "2"} << "Option inconnue : --vitesse.";
+    QTest::newRow("value missing")
+        << QStringList{"read", "--count"} << "L'option --count attend une valeur.";
+    QTest::newRow("value to a flag")
+        << QStringList{"read", "--track=oui"} << "L'option --track ne prend pas de valeur.";
+    QTest::newRow("period under the setting's range")
+        << QStringList{"read", "--period-ms", "49"}
+        << "Valeur incorrecte pour --period-ms : 49 (un nombre entier de 50 à 10000)";
+    QTest::newRow("no readings") << QStringList{"read", "--count=0"}
+                                 << "Valeur incorrecte pour --count : 0 (un nombre entier d'au "
+                                    "moins 1)";
+    QTest::newRow("agility out of range")
+        << QStringList{"read", "--agility", "12,5"}
+        << "Valeur incorrecte pour --agility : 12,5 (un nombre de 0,1 à 10)";
+    QTest::newRow("format") << QStringList{"read", "--format", "json"}
+                            << "Valeur incorrecte pour --format : json (csv ou ndjson)";
+    QTest::newRow("speed of a reading") << QStringList{"read", "--speed", "4"}
+                                        << "L'option --speed ne s'applique qu'à la commande "
+                                           "replay.";
+    QTest::newRow("devices of a replay")
+        << QStringList{"replay", "--line-a", "/dev/ttyS0", "s.session"}
+        << "L'option --line-a ne s'applique qu'à la commande read.";
+    QTest::newRow("replay of nothing")
+        << QStringList{"replay"} << "La commande replay attend le fichier de la session.";
+    QTest::newRow("one argument too many")
+        << QStringList{"replay", "a.session", "b.session"} << "Argument en trop : b.session.";
+    QTest::newRow("IPv6 without brackets")
+        << QStringList{"read", "--udp", "::1:9870"}
+        << "Destination incorrecte pour --udp : ::1:9870 (HÔTE:PORT, ou [IPv6]:PORT)";
+    QTest::newRow("no port") << QStringList{"read", "--udp", "127.0.0.1"}
+                             << "Destination incorrecte pour --udp : 127.0.0.1 (HÔTE:PORT, ou "
+                                "[IPv6]:PORT)";
+    // Refused before a line is opened.
+    QTest::newRow("a host no resolver takes")
+        << QStringList{"read", "--udp", "poste de contrôle:9870"}
+        << "L'hôte de diffusion poste de contrôle est introuvable.";
+}
+
+void TestCli::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    const CliResult result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err.split(QLatin1Char('\n')).first(), message);
+    QCOMPARE(m_beacons->a().received(), QByteArray());
+}
+
+void TestCli::lineFailures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    // Line 7's device in the settings; empty: the beacon's.
+    QTest::addColumn<QString>("line7");
+    QTest::addColumn<QString>("message");
+
+    const QString absent = QStringLiteral("/dev/orvela-absent");
+    const QString cause = QStringLiteral(
+        "Erreur ouverture port balise A\nCause : ie_BadId - Specified comport doesn't exist.\n");
+    QTest::newRow("a device on the command line")
+        << QStringList{"read", "--line-a", absent, "--line-b", m_beacons->b().devicePath()}
+        << QString() << cause;
+    QTest::newRow("a device in the settings") << QStringList{"read"} << absent << cause;
+    QTest::newRow("one device for both")
+        << QStringList{"read", "--line-a", m_beacons->b().devicePath(), "--line-b",
+                       m_beacons->b().devicePath()}
+        << QString() << "Les deux balises ne peuvent pas utiliser le même port COM.\n";
+}
+
+void TestCli::lineFailures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, line7);
+    QFETCH(QString, message);
+
+    if (!line7.isEmpty())
+        QVERIFY(writeFile(m_window->settingsFile(),
+                          "[parms]\nBeaconAComPort=7\nBeaconBComPort=8\n\n[ports]\nCOM7=" +
+                              QFile::encodeName(line7) +
+                              "\nCOM8=" + QFile::encodeName(m_beacons->b().devicePath()) + "\n"));
+    const CliResult result = run(arguments);
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(result.err, message);
+    QCOMPARE(m_beacons->b().received(), QByteArray());
+}
+
+void TestCli::lineLostDuringTheRun()
+{
+    // Beacon A's adapter is pulled out at its first request.
+    m_beacons->a().setFault(beacons::Fault::CloseLine);
+    const CliResult result = run({"read", "--count", "5", "--period-ms", "50"});
+    QCOMPARE(result.exitCode, 3);
+    QVERIFY2(result.err.endsWith(QStringLiteral("Communications interrompues : balise A.\n")),
+             qPrintable(result.err));
+    QCOMPARE(linesOf(result.out).size(), 1);
+    m_beacons->a().reopenLine();
+    QVERIFY(m_window->writeSettings());
+}
+
+void TestCli::unreadableSession_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    // The file's size when it is to be grown, sparse, past its text.
+    QTest::addColumn<qint64>("size");
+    // %1: the file.
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing") << QByteArray() << qint64(-1)
+                             << "Impossible de lire la session %1 : Fichier introuvable.";
+    QTest::newRow("no session") << QByteArray("time,byte_a\n") << qint64(0)
+                                << "Le fichier %1 n'est pas une session enregistrée.";
+    QTest::newRow("larger than any session")
+        << SessionHeader << qint64(MostSessionFileBytes + 1)
+        << "La session %1 est trop grande pour être rejouée : plus de 64 Mo.";
+}
+
+void TestCli::unreadableSession()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+
+    const QString session = path(QStringLiteral("abimee.session"));
+    if (size >= 0)
+        QVERIFY(writeFile(session, text));
+    if (size > 0)
+        QVERIFY(QFile::resize(session, size));
+    const CliResult result = run({"replay", session});
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err, message.arg(session) + QLatin1Char('\n'));
+    QCOMPARE(result.out, QByteArray());
+}
+
+void TestCli::noPosition_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("silent beacons")
+        << QStringList{"read", "--count", "2", "--period-ms", "100"} << true << 2;
+    // Nobody started the sweeping: each beacon answers its end marker alone.
+    QTest::newRow("beacons not sweeping")
+        << QStringList{"read", "--no-init", "--count", "2", "--period-ms", "100"} << false << 2;
+    QTest::newRow("a session of timeouts") << QStringList{"replay"} << false << 2;
+}
+
+void TestCli::noPosition()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, silent);
+    QFETCH(int, lines);
+
+    if (silent)
+        m_beacons->setFault(beacons::Fault::NoAnswer);
+    if (arguments.contains(QLatin1String("--no-init"))) {
+        QVERIFY(stopSweeping(m_beacons->a()));
+        QVERIFY(stopSweeping(m_beacons->b()));
+    }
+    if (arguments == QStringList{"replay"}) {
+        const QString session = path(QStringLiteral("muette.session"));
+        QVERIFY(writeFile(session, SessionHeader + sessionReading(100, 100, std::nullopt) +
+                                       sessionReading(2100, std::nullopt, 100) + "end\n"));
+        arguments << session;
+    }
+    const CliResult result = run(arguments);
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 4);
+    const QList<QByteArray> written = linesOf(result.out);
+    QCOMPARE(written.size(), 1 + lines);
+    for (const QByteArray &line : written.mid(1))
+        QCOMPARE(line.split(',').value(7), QByteArray());
+    if (arguments.contains(QLatin1String("--no-init"))) {
+        QCOMPARE(m_beacons->a().received(), QByteArray("??"));
+        QCOMPARE(m_beacons->b().received(), QByteArray("??"));
+    }
+}
+
+void TestCli::outputFile_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<int>("exitCode");
+    // %1: the file.
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a new file") << "positions.csv" << 0 << QString();
+    QTest::newRow("an existing file, replaced") << "ancien.csv" << 0 << QString();
+    QTest::newRow("under a regular file")
+        << "ordinaire/positions.csv" << 5
+        << "Impossible d'ouvrir le fichier des positions %1 : Nom de fichier incorrect.\n";
+}
+
+void TestCli::outputFile()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    QVERIFY(writeFile(path(QStringLiteral("ancien.csv")), "ancien contenu\n"));
+    QVERIFY(writeFile(path(QStringLiteral("ordinaire")), "un fichier\n"));
+    const QString output = path(relativePath);
+    const CliResult result = run({"read", "--count", "2", "--period-ms", "50", "--output", output});
+    QCOMPARE(result.err, message.isEmpty() ? QString() : message.arg(output));
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, QByteArray());
+    if (exitCode != 0) {
+        // Refused before anything reached the beacons.
+        QCOMPARE(m_beacons->a().received(), QByteArray());
+        return;
+    }
+    const QList<QByteArray> lines = linesOf(fileBytes(output));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.first().startsWith("time,byte_a,byte_b,"));
+}
+
+QTEST_MAIN(TestCli)
+
+#include "tst_cli.moc"
