@@ -8,12 +8,14 @@
 #include "field/TShape.h"
 #include "field/TTrackOverlay.h"
 #include "field/TTrailOverlay.h"
+#include "link/TPositionReader.h"
 #include "positioning/TTrail.h"
 #include "positioning/positionreadout.h"
 #include "support/beaconwindow.h"
 #include "support/filedialogdriver.h"
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
+#include "targetpath.h"
 #include "tracking/trackingstage.h"
 #include "virtualbeacon.h"
 
@@ -32,6 +34,7 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -115,7 +118,8 @@ void TestTracking::init()
     m_beacons->setTargetMm(QPointF(1500, 1000));
     m_window = std::make_unique<BeaconWindow>(*m_beacons, m_home);
     boxes = new ModalCatcher(this);
-    QVERIFY(m_window->writeSettings());
+    // Automatic reading at its shortest period, for the moving target.
+    QVERIFY(m_window->writeSettings("[Lecture]\nPeriodMs=50\n"));
     QVERIFY(m_window->start());
     QVERIFY(m_window->openLinkAndSweep());
 }
@@ -203,19 +207,25 @@ void TestTracking::trackerFollowsAMovingTarget()
     QVERIFY(trackOverlay()->isVisible());
     QCOMPARE(trackOverlay()->cornerText(), QStringLiteral("Angles rejetés : 0"));
 
-    // The target walks along x between readings: the filter gains a velocity
-    // that way, and the marker follows the filtered position.
+    // The target walks along x at 0,3 m/s, read every 50 ms: the filter
+    // gains a velocity that way, and the marker follows the filtered
+    // position.
+    beacons::MovingPath walk;
+    walk.shape = beacons::MovingPath::Shape::Line;
+    walk.first = QPointF(300, 1000);
+    walk.second = QPointF(2700, 1000);
+    walk.speedMmS = 300.0;
+    m_beacons->setPath(walk, std::chrono::steady_clock::now());
     auto tracked = spyTracked();
-    for (int step = 0; step < 12; ++step) {
-        m_beacons->setTargetMm(QPointF(1200 + 40 * step, 1000));
-        QVERIFY(m_window->readOnce());
-    }
-    QCOMPARE(tracked->size(), 12);
+    QVERIFY(m_window->press(QStringLiteral("RzButton5"))); // Lecture automatique Start
+    QTRY_VERIFY_WITH_TIMEOUT(tracked->size() >= 12, 20000);
+    QVERIFY(m_window->press(QStringLiteral("RzButton6"))); // Stop
+    QTRY_VERIFY(!form()->findChild<TPositionReader *>()->reading());
     const auto last = tracked->last().at(0).value<TTrackedReading>();
     QVERIFY(last.tracking);
     QVERIFY(last.step.estimate);
     const TTrackEstimate &estimate = *last.step.estimate;
-    QVERIFY2(estimate.velocityMmS.x() > 0, qPrintable(QString::number(estimate.velocityMmS.x())));
+    QVERIFY2(estimate.velocityMmS.x() > 100, qPrintable(QString::number(estimate.velocityMmS.x())));
     QVERIFY2(std::abs(estimate.positionMm.y() - 1000) < 60,
              qPrintable(QString::number(estimate.positionMm.y())));
 
@@ -235,7 +245,7 @@ void TestTracking::trackerFollowsAMovingTarget()
 
     // Each line of the log ends with the filtered columns.
     const QStringList lines = fileLines(path);
-    QCOMPARE(lines.size(), 13);
+    QCOMPARE(lines.size(), tracked->size() + 1);
     const QStringList fields = lines.last().split(QLatin1Char(','));
     QCOMPARE(fields.size(), 16);
     QCOMPARE(fields[11].toDouble(), std::round(estimate.positionMm.x() * 10) / 10);
