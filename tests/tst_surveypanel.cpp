@@ -255,6 +255,14 @@ void TestSurveyPanel::gridMeasuredAtTruePositions()
     QVERIFY(measureAt(GridPoints[2], Readings));
     QCOMPARE(panel()->figures().asked, 18);
     QCOMPARE(panel()->currentPoint(), -1);
+    // So does a click on its cross on the field; a click away from every
+    // point leaves the choice as it was.
+    const QPoint fifth = overlay()->marks()[4].truePx.toPoint();
+    QTest::mouseClick(m_window->terrain(), Qt::LeftButton, {}, fifth + QPoint(30, 30));
+    QCOMPARE(panel()->currentPoint(), -1);
+    QTest::mouseClick(m_window->terrain(), Qt::LeftButton, {}, fifth + QPoint(3, -2));
+    QCOMPARE(panel()->currentPoint(), 4);
+    QVERIFY(inPanel<QAbstractButton>("btnMeasure")->isEnabled());
 
     // Closing ends the survey and clears the field.
     panel()->close();

@@ -48,6 +48,9 @@ public:
     // Every published reading: the point taking readings keeps it.
     void takeReading(const TSurveyReading &reading);
     void setPoints(const std::vector<QPointF> &points);
+    // The point to measure next, chosen by the operator to measure it again;
+    // not while a point takes readings.
+    void choosePoint(int index);
     // Writes the field's pictures into the export's folder too.
     void setPictureWriter(std::function<void(const QString &folder)> writer)
     {
@@ -67,7 +70,6 @@ private:
     void askPointsFile();
     void loadPointsFile(const QString &path);
     void measure();
-    void choosePoint(int index);
     void askExportFolder();
     void exportTo(const QString &folder);
     void readingsPerPointChanged(int count);

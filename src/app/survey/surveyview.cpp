@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include <cmath>
@@ -23,6 +24,8 @@ const QString SurveyText = QStringLiteral("Relevé du terrain…");
 const QString Legend = QStringLiteral("flèches × %1").arg(SurveyArrowScale);
 // Between the main window's frame and the panel's.
 constexpr int PanelGap = 8;
+// How near a point's cross a click picks it: the cross and a little more.
+constexpr double ClickReachPx = 12.0;
 
 std::optional<QPointF> finitePosition(const std::optional<QPointF> &mm)
 {
@@ -56,6 +59,7 @@ TSurveyView::TSurveyView(TTerrainPanel &terrain, TShape &target, TBaselineChoice
     terrain.addOverlay(m_overlay);
     m_overlay->stackUnder(&target);
     m_overlay->hide();
+    terrain.installEventFilter(this);
 
     m_action->setObjectName(QStringLiteral("actSurvey"));
     connect(m_action, &QAction::triggered, this, [this] { m_errors.run([this] { open(); }); });
@@ -146,6 +150,33 @@ void TSurveyView::showOnField()
         marks.push_back(mark);
     }
     m_overlay->setMarks(std::move(marks), Legend);
+}
+
+bool TSurveyView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != &m_terrain || event->type() != QEvent::MouseButtonPress || !m_panel)
+        return false;
+    guard::run([&] {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() != Qt::LeftButton)
+            return;
+        const std::vector<TSurveyOverlay::Mark> &marks = m_overlay->marks();
+        int nearest = -1;
+        double nearestPx = ClickReachPx;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            const QPointF off = marks[i].truePx - press->position();
+            const double distance = std::hypot(off.x(), off.y());
+            if (distance <= nearestPx) {
+                nearest = int(i);
+                nearestPx = distance;
+            }
+        }
+        if (nearest >= 0)
+            m_panel->choosePoint(nearest);
+    });
+    // The click goes on to the field: the grid and the precision window
+    // read it too.
+    return false;
 }
 
 void TSurveyView::writePictures(const QString &folder)

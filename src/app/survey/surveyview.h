@@ -35,7 +35,8 @@ TSurveyOverlay::Grade surveyGrade(const std::optional<double> &rmsErrorMm);
 // The survey of the table, from the field's menu: a tool window walks the
 // operator through test points and gathers the published readings of each,
 // and the field shows the points, the one to measure, and each measured
-// point's bias as an arrow in its error's colour.
+// point's bias as an arrow in its error's colour. A click on a point of
+// the field makes it the one to measure.
 class TSurveyView : public QObject
 {
     Q_OBJECT
@@ -52,6 +53,9 @@ public:
     // The field's scale or the beacons' poses changed: the marks and the
     // predicted spreads follow.
     void followTable();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void open();
