@@ -36,7 +36,7 @@ QColor TSurveyOverlay::colour(Grade grade)
     case Grade::Unmeasured:
         break;
     }
-    return {90, 90, 90};
+    return {170, 170, 170};
 }
 
 void TSurveyOverlay::setMarks(std::vector<Mark> marks, const QString &legend)
@@ -100,7 +100,8 @@ void TSurveyOverlay::paintEvent(QPaintEvent *)
     }
     if (m_legend.isEmpty())
         return;
-    painter.setPen(Qt::black);
+    // Light on the field's black, as the grid's labels are.
+    painter.setPen(QColor(220, 220, 220));
     const QRect room = rect().adjusted(LegendMargin, LegendMargin, -LegendMargin, -LegendMargin);
     painter.drawText(room, int(Qt::AlignLeft | Qt::AlignBottom), m_legend);
 }
