@@ -739,6 +739,7 @@ void TestField::menuOpensOnTheFieldOnly()
                                  QStringLiteral("-"),
                                  BaselineText,
                                  PrecisionText,
+                                 QStringLiteral("Relevé du terrain…"),
                                  QStringLiteral("-"),
                                  QStringLiteral("Grille (mm)"),
                                  QStringLiteral("Carte de précision"),

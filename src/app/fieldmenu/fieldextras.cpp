@@ -12,6 +12,7 @@
 #include "app/precision/precisionmapview.h"
 #include "app/precision/precisionview.h"
 #include "app/precision/tablecalibration.h"
+#include "app/survey/surveyview.h"
 #include "field/TShape.h"
 #include "field/TTerrainPanel.h"
 #include "positioning/positionreadout.h"
@@ -37,6 +38,8 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
           new TStreamItem(store, errors, window, m_tracking->stage(), std::move(showStatus), this)),
       m_precision(new TPrecisionView(terrain, target, *m_baseline, *m_calibration, errors, window,
                                      *m_feed, this)),
+      m_survey(new TSurveyView(terrain, target, *m_baseline, *m_calibration, store, errors, window,
+                               *m_feed, this)),
       m_grid(new TGridView(terrain, store, errors, this)),
       m_map(
           new TPrecisionMapView(terrain, target, m_precision->run(), *m_calibration, errors, this)),
@@ -55,6 +58,7 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
     m_menu->addSeparator();
     m_menu->addAction(m_baseline->action());
     m_menu->addAction(m_precision->action());
+    m_menu->addAction(m_survey->action());
     m_menu->addSeparator();
     m_menu->addAction(m_grid->action());
     m_menu->addAction(m_map->action());
@@ -111,6 +115,7 @@ void TFieldExtras::setGeometry(const TFieldGeometry &geometry)
 {
     m_feed->setFieldGeometry(geometry);
     m_precision->setGeometry(geometry);
+    m_survey->setGeometry(geometry);
     // Nothing of the table is drawn until asked for: the distance is not
     // read for a hidden grid or map.
     if (m_grid->action()->isChecked() || m_map->action()->isChecked())
@@ -137,6 +142,7 @@ void TFieldExtras::followTable()
     }
     showReadout();
     m_precision->showOnField();
+    m_survey->followTable();
     followFrame();
 }
 

@@ -26,6 +26,7 @@ class TRzRegIniFile;
 class TShape;
 class TTerrainPanel;
 class TStreamItem;
+class TSurveyView;
 class TTrackingStage;
 class TTrackingView;
 class TTrailView;
@@ -33,11 +34,11 @@ class TTrailView;
 // The field's extras, out of sight until the operator asks for them: the
 // target's position and angles in its marker's tooltip, and from the field's
 // context menu the trail, the position log, the distance between the beacons,
-// the precision measurement and calibration, the millimetre grid, the
-// precision map, the field saved or copied as a picture, the tracker and the
-// live stream. The table they stand on places every reading once, in the
-// feed they follow; the tracker follows the feed, and what shows or hands on
-// the target's position follows the tracker.
+// the precision measurement and calibration, the survey of the table, the
+// millimetre grid, the precision map, the field saved or copied as a
+// picture, the tracker and the live stream. The table they stand on places
+// every reading once, in the feed they follow; the tracker follows the feed,
+// and what shows or hands on the target's position follows the tracker.
 class TFieldExtras : public QObject
 {
     Q_OBJECT
@@ -81,6 +82,7 @@ private:
     TPositionLogItem *m_log;
     TStreamItem *m_stream;
     TPrecisionView *m_precision;
+    TSurveyView *m_survey;
     TGridView *m_grid;
     TPrecisionMapView *m_map;
     TFieldImageItem *m_image;

@@ -1,0 +1,395 @@
+// SPDX-License-Identifier: MIT
+#include "app/survey/TSurveyPanel.h"
+
+#include "app/errorhold.h"
+#include "app/survey/surveyexport.h"
+#include "base/filewriter.h"
+#include "positioning/precisiontext.h"
+#include "positioning/surveypoints.h"
+#include "settings/RzRegIniFile.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+namespace {
+const QString Title = QStringLiteral("Relevé du terrain");
+const QString Section = QStringLiteral("Releve");
+const QString KeyReadingsPerPoint = QStringLiteral("ReadingsPerPoint");
+constexpr int DefaultReadingsPerPoint = 20;
+constexpr int MostReadingsPerPoint = 1000;
+constexpr int DefaultDepthMm = 2000;
+constexpr int DefaultMarginMm = 250;
+const int GridSteps[] = {250, 500};
+
+const QString NoValue = QStringLiteral("—");
+const QString PointsCaption = QStringLiteral("Charger des points de relevé");
+const QString PointsFilter = QStringLiteral("Fichiers CSV (*.csv);;Tous les fichiers (*)");
+const QString ExportCaption = QStringLiteral("Exporter le relevé dans un dossier");
+const QString TooLarge = QStringLiteral("Le fichier de points %1 est trop grand");
+
+QLabel *makeLine(QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    // A click leaves the keyboard with the main window.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QSpinBox *makeSpinBox(QWidget *parent, const char *name, int lowest, int highest, int value)
+{
+    auto *box = new QSpinBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(lowest, highest);
+    box->setValue(value);
+    box->setFocusPolicy(Qt::ClickFocus);
+    return box;
+}
+
+QString mm(const std::optional<double> &value)
+{
+    return value ? frenchDecimal(*value, 1) : NoValue;
+}
+
+QString mmLine(const QString &name, const std::optional<double> &value)
+{
+    return QStringLiteral("%1 : %2").arg(name, value ? mm(value) + QStringLiteral(" mm") : NoValue);
+}
+
+QString percent(const std::optional<double> &fraction)
+{
+    return fraction ? frenchDecimal(*fraction * 100.0, 1) + QStringLiteral(" %") : NoValue;
+}
+
+QString ms(const std::optional<double> &value)
+{
+    return value ? frenchDecimal(*value, 1) + QStringLiteral(" ms") : NoValue;
+}
+
+std::optional<double> xOf(const std::optional<QPointF> &p)
+{
+    return p ? std::optional<double>(p->x()) : std::nullopt;
+}
+
+std::optional<double> yOf(const std::optional<QPointF> &p)
+{
+    return p ? std::optional<double>(p->y()) : std::nullopt;
+}
+
+} // namespace
+
+TSurveyPanel::TSurveyPanel(TRzRegIniFile &store, TErrorHold &errors, QWidget *parent)
+    : QWidget(parent, Qt::Tool), m_store(store), m_errors(errors)
+{
+    setObjectName(QStringLiteral("SurveyPanel"));
+    setWindowTitle(Title);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    const int perPoint = m_store.ReadInt(Section, KeyReadingsPerPoint, DefaultReadingsPerPoint);
+
+    spDepth = makeSpinBox(this, "spDepth", 100, 20000, DefaultDepthMm);
+    spDepth->setSuffix(QStringLiteral(" mm"));
+    cbStep = new QComboBox(this);
+    cbStep->setObjectName(QStringLiteral("cbStep"));
+    cbStep->setFocusPolicy(Qt::ClickFocus);
+    for (int step : GridSteps)
+        cbStep->addItem(QStringLiteral("%1 mm").arg(step), step);
+    cbStep->setCurrentIndex(1);
+    spMargin = makeSpinBox(this, "spMargin", 0, 5000, DefaultMarginMm);
+    spMargin->setSuffix(QStringLiteral(" mm"));
+    btnGrid = makeButton(this, "btnGrid", QStringLiteral("Créer la grille"));
+    btnLoad = makeButton(this, "btnLoad", QStringLiteral("Charger des points…"));
+    spReadings = makeSpinBox(this, "spReadings", 1, MostReadingsPerPoint,
+                             qBound(1, perPoint, MostReadingsPerPoint));
+    lblProgress = makeLine(this, "lblProgress");
+    btnMeasure = makeButton(this, "btnMeasure", QStringLiteral("Mesurer le point"));
+    tblPoints = new QTableWidget(0, 9, this);
+    tblPoints->setObjectName(QStringLiteral("tblPoints"));
+    tblPoints->setHorizontalHeaderLabels(
+        {QStringLiteral("x (mm)"), QStringLiteral("y (mm)"), QStringLiteral("Lectures"),
+         QStringLiteral("Biais x (mm)"), QStringLiteral("Biais y (mm)"), QStringLiteral("σ x (mm)"),
+         QStringLiteral("σ y (mm)"), QStringLiteral("Disponibilité"),
+         QStringLiteral("Mesuré / prévu")});
+    tblPoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblPoints->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblPoints->setFocusPolicy(Qt::NoFocus);
+    tblPoints->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lblRms = makeLine(this, "lblRms");
+    lblMeanError = makeLine(this, "lblMeanError");
+    lblCep = makeLine(this, "lblCep");
+    lblCe95 = makeLine(this, "lblCe95");
+    lblAvailability = makeLine(this, "lblAvailability");
+    lblReply = makeLine(this, "lblReply");
+    lblPoints = makeLine(this, "lblPoints");
+    lblReadings = makeLine(this, "lblReadings");
+    btnExport = makeButton(this, "btnExport", QStringLiteral("Exporter le relevé…"));
+
+    auto *grid = new QHBoxLayout;
+    grid->addWidget(new QLabel(QStringLiteral("Profondeur"), this));
+    grid->addWidget(spDepth);
+    grid->addWidget(new QLabel(QStringLiteral("Pas"), this));
+    grid->addWidget(cbStep);
+    grid->addWidget(new QLabel(QStringLiteral("Marge"), this));
+    grid->addWidget(spMargin);
+    grid->addWidget(btnGrid);
+    grid->addStretch();
+    grid->addWidget(btnLoad);
+
+    auto *measuring = new QHBoxLayout;
+    measuring->addWidget(new QLabel(QStringLiteral("Lectures par point"), this));
+    measuring->addWidget(spReadings);
+    measuring->addWidget(lblProgress, 1);
+    measuring->addWidget(btnMeasure);
+
+    auto *table = new QVBoxLayout;
+    for (QLabel *line :
+         {lblRms, lblMeanError, lblCep, lblCe95, lblAvailability, lblReply, lblPoints, lblReadings})
+        table->addWidget(line);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnExport);
+
+    auto *lines = new QVBoxLayout(this);
+    lines->addLayout(grid);
+    lines->addLayout(measuring);
+    lines->addWidget(tblPoints, 1);
+    lines->addLayout(table);
+    lines->addLayout(buttons);
+
+    connect(btnGrid, &QPushButton::clicked, this, [this] { m_errors.run([this] { makeGrid(); }); });
+    connect(btnLoad, &QPushButton::clicked, this,
+            [this] { m_errors.run([this] { askPointsFile(); }); });
+    connect(btnMeasure, &QPushButton::clicked, this,
+            [this] { m_errors.run([this] { measure(); }); });
+    connect(btnExport, &QPushButton::clicked, this,
+            [this] { m_errors.run([this] { askExportFolder(); }); });
+    connect(spReadings, &QSpinBox::valueChanged, this,
+            [this](int count) { m_errors.run([&] { readingsPerPointChanged(count); }); });
+    connect(tblPoints, &QTableWidget::cellClicked, this,
+            [this](int row, int) { m_errors.run([&] { choosePoint(row); }); });
+    recompute();
+}
+
+void TSurveyPanel::setGeometry(const TSurveyGeometry &geometry)
+{
+    m_geometry = geometry;
+    recompute();
+}
+
+void TSurveyPanel::setPoints(const std::vector<QPointF> &points)
+{
+    m_points.clear();
+    for (QPointF point : points)
+        m_points.push_back({point, {}});
+    m_current = m_points.empty() ? -1 : 0;
+    m_remaining = 0;
+    recompute();
+}
+
+void TSurveyPanel::makeGrid()
+{
+    setPoints(gridPoints(m_tableWidthMm, spDepth->value(), cbStep->currentData().toInt(),
+                         spMargin->value()));
+}
+
+void TSurveyPanel::askPointsFile()
+{
+    auto *dialog = new QFileDialog(this, PointsCaption, QString(), PointsFilter);
+    dialog->setObjectName(QStringLiteral("SurveyPointsDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    // Queued: the file is read once the dialog has closed, so that a box
+    // about it stands alone.
+    connect(
+        dialog, &QFileDialog::fileSelected, this,
+        [this](const QString &path) { m_errors.run([&] { loadPointsFile(path); }); },
+        Qt::QueuedConnection);
+    dialog->open();
+}
+
+void TSurveyPanel::loadPointsFile(const QString &path)
+{
+    // One byte past the limit tells a file that is too large from one that
+    // just fits.
+    const QByteArray bytes = readFileHead(path, MostSurveyFileBytes + 1);
+    if (bytes.size() > MostSurveyFileBytes)
+        throw EAppError(TooLarge.arg(QDir::toNativeSeparators(path)));
+    setPoints(loadSurveyPoints(bytes));
+}
+
+void TSurveyPanel::measure()
+{
+    if (m_current < 0 || m_current >= int(m_points.size()))
+        return;
+    // Measured again from scratch: the readings of before were of a target
+    // that was perhaps not in place.
+    m_points[std::size_t(m_current)].readings.clear();
+    m_remaining = spReadings->value();
+    recompute();
+}
+
+void TSurveyPanel::choosePoint(int index)
+{
+    // The point taking readings keeps them until it has all of them.
+    if (collecting() || index < 0 || index >= int(m_points.size()))
+        return;
+    m_current = index;
+    refresh();
+    emit changed();
+}
+
+void TSurveyPanel::takeReading(const TSurveyReading &reading)
+{
+    if (!collecting())
+        return;
+    m_points[std::size_t(m_current)].readings.push_back(reading);
+    if (--m_remaining == 0) {
+        // On to the next point without readings, after this one and then
+        // from the start; none left ends the survey.
+        const int count = int(m_points.size());
+        int next = -1;
+        for (int step = 1; step <= count && next < 0; ++step) {
+            const int index = (m_current + step) % count;
+            if (m_points[std::size_t(index)].readings.empty())
+                next = index;
+        }
+        m_current = next;
+    }
+    recompute();
+}
+
+void TSurveyPanel::readingsPerPointChanged(int count)
+{
+    m_store.WriteInt(Section, KeyReadingsPerPoint, count);
+}
+
+void TSurveyPanel::askExportFolder()
+{
+    auto *dialog = new QFileDialog(this, ExportCaption);
+    dialog->setObjectName(QStringLiteral("SurveyExportDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    connect(
+        dialog, &QFileDialog::fileSelected, this,
+        [this](const QString &folder) { m_errors.run([&] { exportTo(folder); }); },
+        Qt::QueuedConnection);
+    dialog->open();
+}
+
+void TSurveyPanel::exportTo(const QString &folder)
+{
+    writeSurveyFolder(folder, m_points, m_figures);
+    if (m_writePictures)
+        m_writePictures(folder);
+}
+
+void TSurveyPanel::recompute()
+{
+    m_figures = surveyFigures(m_points, m_geometry);
+    refresh();
+    emit changed();
+}
+
+void TSurveyPanel::refresh()
+{
+    const int count = int(m_points.size());
+    if (count == 0)
+        lblProgress->setText(QStringLiteral("Aucun point"));
+    else if (m_current < 0)
+        lblProgress->setText(QStringLiteral("Relevé complet"));
+    else if (collecting())
+        lblProgress->setText(
+            QStringLiteral("Point %1 / %2 : %3 / %4 lectures")
+                .arg(m_current + 1)
+                .arg(count)
+                .arg(m_points[std::size_t(m_current)].readings.size())
+                .arg(m_points[std::size_t(m_current)].readings.size() + std::size_t(m_remaining)));
+    else
+        lblProgress->setText(
+            QStringLiteral("Point %1 / %2 : x = %3 mm, y = %4 mm")
+                .arg(m_current + 1)
+                .arg(count)
+                .arg(frenchDecimal(m_points[std::size_t(m_current)].trueMm.x(), 0),
+                     frenchDecimal(m_points[std::size_t(m_current)].trueMm.y(), 0)));
+    btnMeasure->setEnabled(m_current >= 0 && !collecting());
+    btnExport->setEnabled(m_figures.asked > 0);
+    for (QWidget *setting : {static_cast<QWidget *>(btnGrid), static_cast<QWidget *>(btnLoad)})
+        setting->setEnabled(!collecting());
+
+    tblPoints->setRowCount(count);
+    for (int row = 0; row < count; ++row) {
+        const TSurveyPointFigures &point = m_figures.points[std::size_t(row)];
+        const QString cells[] = {frenchDecimal(point.trueMm.x(), 0),
+                                 frenchDecimal(point.trueMm.y(), 0),
+                                 QString::number(point.asked),
+                                 mm(xOf(point.biasMm)),
+                                 mm(yOf(point.biasMm)),
+                                 mm(xOf(point.sdMm)),
+                                 mm(yOf(point.sdMm)),
+                                 percent(point.availability),
+                                 point.spreadRatio ? frenchDecimal(*point.spreadRatio, 2)
+                                                   : NoValue};
+        for (int column = 0; column < int(std::size(cells)); ++column) {
+            QTableWidgetItem *item = tblPoints->item(row, column);
+            if (!item) {
+                item = new QTableWidgetItem;
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                tblPoints->setItem(row, column, item);
+            }
+            item->setText(cells[column]);
+        }
+    }
+    if (m_current >= 0)
+        tblPoints->selectRow(m_current);
+    else
+        tblPoints->clearSelection();
+
+    const TSurveyFigures &table = m_figures;
+    lblRms->setText(mmLine(QStringLiteral("Erreur quadratique moyenne"), table.rmsErrorMm));
+    lblMeanError->setText(QStringLiteral("Erreur moyenne : ") +
+                          (table.meanErrorMm
+                               ? QStringLiteral("x = %1 mm, y = %2 mm")
+                                     .arg(mm(table.meanErrorMm->x()), mm(table.meanErrorMm->y()))
+                               : NoValue));
+    lblCep->setText(mmLine(QStringLiteral("CEP (50 %)"), table.cepMm));
+    lblCe95->setText(mmLine(QStringLiteral("CE95"), table.ce95Mm));
+    lblAvailability->setText(QStringLiteral("Disponibilité : ") + percent(table.availability));
+    lblReply->setText(QStringLiteral("Temps de réponse moyen A / B : %1 / %2")
+                          .arg(ms(table.meanReplyMsA), ms(table.meanReplyMsB)));
+    int measured = 0;
+    for (const TSurveyPointFigures &point : table.points)
+        measured += point.asked > 0 ? 1 : 0;
+    lblPoints->setText(QStringLiteral("Points : %1 / %2").arg(measured).arg(table.pointCount));
+    lblReadings->setText(
+        QStringLiteral("Lectures : %1, dont %2 placées").arg(table.asked).arg(table.placed));
+}
+
+void TSurveyPanel::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    guard::run([this] { emit closed(); });
+}

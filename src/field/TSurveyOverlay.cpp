@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include "field/TSurveyOverlay.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+constexpr double ArrowPenWidth = 2.0;
+constexpr double HeadLength = 8.0;
+constexpr double HeadHalfAngle = 0.45; // radians
+constexpr int LegendMargin = 6;
+
+bool finite(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+} // namespace
+
+TSurveyOverlay::TSurveyOverlay(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+QColor TSurveyOverlay::colour(Grade grade)
+{
+    switch (grade) {
+    case Grade::Good:
+        return {0, 170, 0};
+    case Grade::Fair:
+        return {255, 140, 0};
+    case Grade::Poor:
+        return {220, 0, 0};
+    case Grade::Unmeasured:
+        break;
+    }
+    return {170, 170, 170};
+}
+
+void TSurveyOverlay::setMarks(std::vector<Mark> marks, const QString &legend)
+{
+    m_marks = std::move(marks);
+    m_legend = legend;
+    update();
+}
+
+void TSurveyOverlay::clearMarks()
+{
+    m_marks.clear();
+    m_legend.clear();
+    update();
+}
+
+void TSurveyOverlay::paintEvent(QPaintEvent *)
+{
+    if (m_marks.empty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF offset(pos());
+    // Far off the surface (a wild mean) is dropped in double precision,
+    // before anything reaches the painter's integer arithmetic.
+    const QRectF reach = QRectF(rect()).adjusted(-width(), -height(), width(), height());
+    for (const Mark &mark : m_marks) {
+        const QPointF at = mark.truePx - offset;
+        if (!finite(at) || !reach.contains(at))
+            continue;
+        const QColor ink = colour(mark.grade);
+        painter.setPen(QPen(ink, 1.5));
+        painter.drawLine(at - QPointF(CrossArm, CrossArm), at + QPointF(CrossArm, CrossArm));
+        painter.drawLine(at - QPointF(CrossArm, -CrossArm), at + QPointF(CrossArm, -CrossArm));
+        if (mark.current) {
+            painter.setPen(QPen(QColor(0, 120, 255), 2.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(at, CurrentRadius, CurrentRadius);
+        }
+        if (!mark.arrowHeadPx)
+            continue;
+        const QPointF head = *mark.arrowHeadPx - offset;
+        if (!finite(head) || !reach.contains(head))
+            continue;
+        const QPointF along = head - at;
+        const double length = std::hypot(along.x(), along.y());
+        painter.setPen(QPen(ink, ArrowPenWidth, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(at, head);
+        // A head only on an arrow long enough to carry one.
+        if (length < HeadLength)
+            continue;
+        const double angle = std::atan2(along.y(), along.x());
+        QPainterPath tip;
+        tip.moveTo(head);
+        tip.lineTo(head - HeadLength * QPointF(std::cos(angle - HeadHalfAngle),
+                                               std::sin(angle - HeadHalfAngle)));
+        tip.lineTo(head - HeadLength * QPointF(std::cos(angle + HeadHalfAngle),
+                                               std::sin(angle + HeadHalfAngle)));
+        tip.closeSubpath();
+        painter.fillPath(tip, ink);
+    }
+    if (m_legend.isEmpty())
+        return;
+    // Light on the field's black, as the grid's labels are.
+    painter.setPen(QColor(220, 220, 220));
+    const QRect room = rect().adjusted(LegendMargin, LegendMargin, -LegendMargin, -LegendMargin);
+    painter.drawText(room, int(Qt::AlignLeft | Qt::AlignBottom), m_legend);
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+// The survey on the field: a small cross at every test point, the one to
+// measure now ringed, and for each measured point an arrow from its true
+// position to where its readings fell on average, drawn longer than life so
+// that a few millimetres show, with the scale written in a corner. It lets
+// the mouse through to the field below.
+class TSurveyOverlay : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // How far a point's readings fall from the truth, as the operator reads
+    // it at a glance.
+    enum class Grade { Unmeasured, Good, Fair, Poor };
+
+    struct Mark
+    {
+        QPointF truePx;
+        // The arrow's head, already scaled; nothing before a position came.
+        std::optional<QPointF> arrowHeadPx;
+        Grade grade = Grade::Unmeasured;
+        bool current = false;
+    };
+
+    explicit TSurveyOverlay(QWidget *parent = nullptr);
+
+    // Positions in the parent panel's pixels; the surface starts at pos().
+    void setMarks(std::vector<Mark> marks, const QString &legend);
+    void clearMarks();
+    const std::vector<Mark> &marks() const { return m_marks; }
+    QString legend() const { return m_legend; }
+
+    static QColor colour(Grade grade);
+    static constexpr int CrossArm = 5;
+    static constexpr int CurrentRadius = 10;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::vector<Mark> m_marks;
+    QString m_legend;
+};
