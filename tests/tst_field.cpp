@@ -747,6 +747,7 @@ void TestField::menuOpensOnTheFieldOnly()
                                  QStringLiteral("-"),
                                  QStringLiteral("Suivi (filtre)"),
                                  QStringLiteral("Agilité du suivi…"),
+                                 QStringLiteral("Tracés…"),
                                  QStringLiteral("-"),
                                  QStringLiteral("Enregistrer l'image du terrain…"),
                                  QStringLiteral("Copier l'image")}));

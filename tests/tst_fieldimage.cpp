@@ -348,7 +348,7 @@ void TestFieldImage::itemsLastInTheFieldsMenu()
     startForm();
     const QList<QAction *> items = menu()->actions();
     QVERIFY(items.size() >= 4);
-    QCOMPARE(items.at(items.size() - 4)->objectName(), QStringLiteral("actTrackingTuning"));
+    QCOMPARE(items.at(items.size() - 4)->objectName(), QStringLiteral("actPlots"));
     QVERIFY(items.at(items.size() - 3)->isSeparator());
     QCOMPARE(items.at(items.size() - 2)->text(), SaveText);
     QCOMPARE(items.constLast()->text(), CopyText);

@@ -9,6 +9,7 @@
 #include "app/fieldmenu/streamitem.h"
 #include "app/fieldmenu/trackingview.h"
 #include "app/fieldmenu/trailview.h"
+#include "app/plots/plotsview.h"
 #include "app/precision/precisionmapview.h"
 #include "app/precision/precisionview.h"
 #include "app/precision/tablecalibration.h"
@@ -32,6 +33,7 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
       m_feed(new TReadingFeed(*m_calibration, this)),
       m_tracking(
           new TTrackingView(terrain, target, store, errors, window, *m_feed, *m_calibration, this)),
+      m_plots(new TPlotsView(errors, window, m_tracking->stage(), this)),
       m_trail(new TTrailView(terrain, target, store, errors, *m_feed, *m_tracking, this)),
       m_log(new TPositionLogItem(errors, window, m_tracking->stage(), this)),
       m_stream(
@@ -66,6 +68,7 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
     m_menu->addSeparator();
     m_menu->addAction(m_tracking->trackAction());
     m_menu->addAction(m_tracking->tuneAction());
+    m_menu->addAction(m_plots->action());
     m_menu->addSeparator();
     m_menu->addAction(m_image->saveAction());
     m_menu->addAction(m_image->copyAction());

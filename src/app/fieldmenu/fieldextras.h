@@ -20,6 +20,7 @@ class TFieldImageItem;
 class TGridView;
 class TPrecisionMapView;
 class TTableCalibration;
+class TPlotsView;
 class TPositionLogItem;
 class TPrecisionView;
 class TRzRegIniFile;
@@ -36,9 +37,10 @@ class TTrailView;
 // context menu the trail, the position log, the distance between the beacons,
 // the precision measurement and calibration, the survey of the table, the
 // millimetre grid, the precision map, the field saved or copied as a
-// picture, the tracker and the live stream. The table they stand on places
-// every reading once, in the feed they follow; the tracker follows the feed,
-// and what shows or hands on the target's position follows the tracker.
+// picture, the tracker, the plots of the readings and the live stream. The
+// table they stand on places every reading once, in the feed they follow;
+// the tracker follows the feed, and what shows, plots or hands on the
+// target's position follows the tracker.
 class TFieldExtras : public QObject
 {
     Q_OBJECT
@@ -78,6 +80,7 @@ private:
     TTableCalibration *m_calibration;
     TReadingFeed *m_feed;
     TTrackingView *m_tracking;
+    TPlotsView *m_plots;
     TTrailView *m_trail;
     TPositionLogItem *m_log;
     TStreamItem *m_stream;

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "app/plots/TPlotWidget.h"
+#include "tracking/plotseries.h"
+
+#include <QColor>
+
+#include <functional>
+#include <optional>
+
+// How the readings in the plot's window spread over one quantity, in
+// milliseconds: a bar per bin over the range most of them fall in, and the
+// few beyond it counted in the corner ("Hors échelle : 2").
+class THistogramPlot : public TPlotWidget
+{
+    Q_OBJECT
+
+public:
+    using Quantity = std::function<std::optional<double>(const TPlotSample &)>;
+
+    // `name` names the quantity and its unit, under the horizontal axis.
+    THistogramPlot(const TPlotHistory &history, TErrorHold &errors, const QString &name,
+                   Quantity quantity, QWidget *parent);
+
+    // The bins of the readings in the window now; nothing without a value.
+    std::optional<THistogram> histogram() const;
+
+    static QColor barColour();
+
+protected:
+    void paintPlot(QPainter &painter, const QRect &bounds) const override;
+
+private:
+    QString m_name;
+    Quantity m_quantity;
+};

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "app/plots/plotsview.h"
+
+#include "app/errorhold.h"
+#include "app/plots/TPlotsWindow.h"
+#include "base/guard.h"
+#include "tracking/trackingstage.h"
+
+#include <QAction>
+#include <QScreen>
+
+namespace {
+const QString PlotsText = QStringLiteral("Tracés…");
+// Between the main window's frame and the plots'.
+constexpr int WindowGap = 8;
+} // namespace
+
+TPlotsView::TPlotsView(TErrorHold &errors, QWidget &window, TTrackingStage &stage, QObject *parent)
+    : QObject(parent), m_errors(errors), m_window(window), m_action(new QAction(PlotsText, this))
+{
+    m_action->setObjectName(QStringLiteral("actPlots"));
+    connect(m_action, &QAction::triggered, this, [this] { m_errors.run([this] { open(); }); });
+    connect(&stage, &TTrackingStage::tracked, this,
+            [this](const TTrackedReading &reading) { guard::run([&] { follow(reading); }); });
+}
+
+void TPlotsView::follow(const TTrackedReading &reading)
+{
+    m_history.add(reading);
+    if (m_plots && m_plots->isVisible())
+        m_plots->followHistory();
+}
+
+void TPlotsView::open()
+{
+    if (m_plots) {
+        // Already made: back into sight, with what came while it was hidden.
+        m_plots->followHistory();
+        m_plots->show();
+        m_plots->raise();
+        return;
+    }
+    m_plots = new TPlotsWindow(m_history, m_errors, &m_window);
+    m_plots->adjustSize();
+    // Beside the window's right edge when the screen has room, so that the
+    // field stays in sight; otherwise where the window system puts it.
+    const QRect frame = m_window.frameGeometry();
+    const QPoint beside(frame.right() + 1 + WindowGap, frame.top());
+    if (const QScreen *screen = m_window.screen()) {
+        if (screen->availableGeometry().contains(QRect(beside, m_plots->frameGeometry().size())))
+            m_plots->move(beside);
+    }
+    m_plots->show();
+}
