@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "base/filewriter.h"
 
+#include "base/errors.h"
 #include "base/inouterror.h"
+
+#include <QSaveFile>
 
 #include <QtGlobal>
 
@@ -30,6 +33,20 @@ QByteArray readFileHead(const QString &path, qsizetype size)
 QByteArray readFileTail(const QString &path, qsizetype size)
 {
     return readPart(&::readFileTail, path, size);
+}
+
+void writeWholeFile(const QString &path, const QByteArray &bytes, const QString &failure)
+{
+    QSaveFile file(path);
+    const auto fail = [&] { throw EAppError(failure.arg(path, file.errorString())); };
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    if (file.write(bytes) != bytes.size())
+        fail();
+    // Until this succeeds only the temporary file exists, and it goes with
+    // `file` when this fails.
+    if (!file.commit())
+        fail();
 }
 
 TFileWriter::~TFileWriter()

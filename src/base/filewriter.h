@@ -14,6 +14,11 @@ QByteArray readFileHead(const QString &path, qsizetype size);
 // The same for the file's last bytes; only those are read.
 QByteArray readFileTail(const QString &path, qsizetype size);
 
+// Replaces the file at `path` with `bytes` whole or not at all: they go to a
+// temporary file beside it, renamed over it once all are written. A failure
+// raises EAppError with `failure` (%1 the path, %2 the system's reason).
+void writeWholeFile(const QString &path, const QByteArray &bytes, const QString &failure);
+
 // A file written without a buffer of its own: each write() hands its bytes to
 // the system before it returns, so a crash loses nothing already written.
 // Failures raise EInOutError with the run-time's code and text.

@@ -4,11 +4,11 @@
 #include "base/errors.h"
 #include "field/TTerrainPanel.h"
 
+#include "base/filewriter.h"
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QWidget>
 
@@ -138,14 +138,5 @@ QByteArray pngBytes(const QImage &image)
 
 void writeFieldImage(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    const auto fail = [&] { throw EAppError(WriteFailure.arg(path, file.errorString())); };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(bytes) != bytes.size())
-        fail();
-    // Until this succeeds only the temporary file exists, and it goes with
-    // `file` when this fails.
-    if (!file.commit())
-        fail();
+    writeWholeFile(path, bytes, WriteFailure);
 }

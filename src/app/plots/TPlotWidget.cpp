@@ -6,12 +6,12 @@
 #include "app/fieldmenu/fieldimage.h"
 #include "base/errors.h"
 
+#include "base/filewriter.h"
 #include <QAction>
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <memory>
@@ -119,14 +119,5 @@ void TPlotWidget::save()
 
 void writePlotFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    const auto fail = [&] { throw EAppError(WriteFailure.arg(path, file.errorString())); };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(bytes) != bytes.size())
-        fail();
-    // Until this succeeds only the temporary file exists, and it goes with
-    // `file` when this fails.
-    if (!file.commit())
-        fail();
+    writeWholeFile(path, bytes, WriteFailure);
 }
