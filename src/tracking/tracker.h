@@ -13,8 +13,8 @@
 // How the tracker follows the target.
 struct TTrackerSettings
 {
-    // The process noise as an acceleration, in m/s²: how briskly the target
-    // may change its velocity between two angles.
+    // The process noise as an acceleration, in m/s²: by about how much the
+    // target's velocity may change in one second.
     double agilityMps2 = 1.0;
     // How long before its reply each beacon's sweep met the target, in ms:
     // an angle describes the target at its request time plus its reply time

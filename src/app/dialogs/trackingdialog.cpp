@@ -15,7 +15,7 @@ const QString AgilityLabel = QStringLiteral("Agilité (m/s²) :");
 const QString LagALabel = QStringLiteral("Retard de la balise A (ms) :");
 const QString LagBLabel = QStringLiteral("Retard de la balise B (ms) :");
 const QString Explanation =
-    QStringLiteral("L'agilité dit combien la cible peut changer de vitesse entre deux angles ; "
+    QStringLiteral("L'agilité dit de combien la vitesse de la cible peut changer en une seconde ; "
                    "le retard de chaque balise, combien de temps avant sa réponse son balayage "
                    "a rencontré la cible.");
 
