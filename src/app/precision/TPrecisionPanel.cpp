@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/precision/TPrecisionPanel.h"
 
+#include "app/widgets/toolwindowparts.h"
+
 #include "base/guard.h"
 #include "positioning/precisiontext.h"
 
@@ -27,24 +29,6 @@ const QString CalibrateText = QStringLiteral("Étalonner");
 const QString MillimetrePattern = QStringLiteral("-?[0-9]{0,7}([.,][0-9]{0,3})?");
 constexpr int MillimetreFieldWidth = 70;
 
-QLabel *makeLine(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    // A click leaves the keyboard with the main window.
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 TPrecisionPanel::TPrecisionPanel(TPrecisionRun &run, QWidget *parent)
@@ -54,23 +38,23 @@ TPrecisionPanel::TPrecisionPanel(TPrecisionRun &run, QWidget *parent)
     setWindowTitle(Title);
     setAttribute(Qt::WA_ShowWithoutActivating);
 
-    lblCount = makeLine(this, "lblCount");
-    lblMean = makeLine(this, "lblMean");
-    lblSd = makeLine(this, "lblSd");
-    lblExpected = makeLine(this, "lblExpected");
-    lblEllipse = makeLine(this, "lblEllipse");
-    lblAngles = makeLine(this, "lblAngles");
+    lblCount = toolWindowLine(this, "lblCount");
+    lblMean = toolWindowLine(this, "lblMean");
+    lblSd = toolWindowLine(this, "lblSd");
+    lblExpected = toolWindowLine(this, "lblExpected");
+    lblEllipse = toolWindowLine(this, "lblEllipse");
+    lblAngles = toolWindowLine(this, "lblAngles");
     edTrueX = makeMillimetreField("edTrueX");
     edTrueY = makeMillimetreField("edTrueY");
-    lblBias = makeLine(this, "lblBias");
-    btnAddPoint = makeButton(this, "btnAddPoint", AddPointText);
-    lblPoints = makeLine(this, "lblPoints");
-    btnCalibrate = makeButton(this, "btnCalibrate", CalibrateText);
-    lblBeaconA = makeLine(this, "lblBeaconA");
-    lblBeaconB = makeLine(this, "lblBeaconB");
-    lblResidual = makeLine(this, "lblResidual");
-    btnRestart = makeButton(this, "btnRestart", RestartText);
-    btnCopy = makeButton(this, "btnCopy", CopyText);
+    lblBias = toolWindowLine(this, "lblBias");
+    btnAddPoint = toolWindowButton(this, "btnAddPoint", AddPointText);
+    lblPoints = toolWindowLine(this, "lblPoints");
+    btnCalibrate = toolWindowButton(this, "btnCalibrate", CalibrateText);
+    lblBeaconA = toolWindowLine(this, "lblBeaconA");
+    lblBeaconB = toolWindowLine(this, "lblBeaconB");
+    lblResidual = toolWindowLine(this, "lblResidual");
+    btnRestart = toolWindowButton(this, "btnRestart", RestartText);
+    btnCopy = toolWindowButton(this, "btnCopy", CopyText);
 
     auto *truePosition = new QHBoxLayout;
     truePosition->addWidget(new QLabel(QStringLiteral("Position réelle : x"), this));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/survey/TSurveyPanel.h"
 
+#include "app/widgets/toolwindowparts.h"
+
 #include "app/errorhold.h"
 #include "app/survey/surveyexport.h"
 #include "base/filewriter.h"
@@ -36,24 +38,6 @@ const QString PointsCaption = QStringLiteral("Charger des points de relevé");
 const QString PointsFilter = QStringLiteral("Fichiers CSV (*.csv);;Tous les fichiers (*)");
 const QString ExportCaption = QStringLiteral("Exporter le relevé dans un dossier");
 const QString TooLarge = QStringLiteral("Le fichier de points %1 est trop grand");
-
-QLabel *makeLine(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    // A click leaves the keyboard with the main window.
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoDefault(false);
-    return button;
-}
 
 QSpinBox *makeSpinBox(QWidget *parent, const char *name, int lowest, int highest, int value)
 {
@@ -116,12 +100,12 @@ TSurveyPanel::TSurveyPanel(TRzRegIniFile &store, TErrorHold &errors, QWidget *pa
     cbStep->setCurrentIndex(1);
     spMargin = makeSpinBox(this, "spMargin", 0, 5000, DefaultMarginMm);
     spMargin->setSuffix(QStringLiteral(" mm"));
-    btnGrid = makeButton(this, "btnGrid", QStringLiteral("Créer la grille"));
-    btnLoad = makeButton(this, "btnLoad", QStringLiteral("Charger des points…"));
+    btnGrid = toolWindowButton(this, "btnGrid", QStringLiteral("Créer la grille"));
+    btnLoad = toolWindowButton(this, "btnLoad", QStringLiteral("Charger des points…"));
     spReadings = makeSpinBox(this, "spReadings", 1, MostReadingsPerPoint,
                              qBound(1, perPoint, MostReadingsPerPoint));
-    lblProgress = makeLine(this, "lblProgress");
-    btnMeasure = makeButton(this, "btnMeasure", QStringLiteral("Mesurer le point"));
+    lblProgress = toolWindowLine(this, "lblProgress");
+    btnMeasure = toolWindowButton(this, "btnMeasure", QStringLiteral("Mesurer le point"));
     tblPoints = new QTableWidget(0, 9, this);
     tblPoints->setObjectName(QStringLiteral("tblPoints"));
     tblPoints->setHorizontalHeaderLabels(
@@ -134,15 +118,15 @@ TSurveyPanel::TSurveyPanel(TRzRegIniFile &store, TErrorHold &errors, QWidget *pa
     tblPoints->setSelectionMode(QAbstractItemView::SingleSelection);
     tblPoints->setFocusPolicy(Qt::NoFocus);
     tblPoints->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    lblRms = makeLine(this, "lblRms");
-    lblMeanError = makeLine(this, "lblMeanError");
-    lblCep = makeLine(this, "lblCep");
-    lblCe95 = makeLine(this, "lblCe95");
-    lblAvailability = makeLine(this, "lblAvailability");
-    lblReply = makeLine(this, "lblReply");
-    lblPoints = makeLine(this, "lblPoints");
-    lblReadings = makeLine(this, "lblReadings");
-    btnExport = makeButton(this, "btnExport", QStringLiteral("Exporter le relevé…"));
+    lblRms = toolWindowLine(this, "lblRms");
+    lblMeanError = toolWindowLine(this, "lblMeanError");
+    lblCep = toolWindowLine(this, "lblCep");
+    lblCe95 = toolWindowLine(this, "lblCe95");
+    lblAvailability = toolWindowLine(this, "lblAvailability");
+    lblReply = toolWindowLine(this, "lblReply");
+    lblPoints = toolWindowLine(this, "lblPoints");
+    lblReadings = toolWindowLine(this, "lblReadings");
+    btnExport = toolWindowButton(this, "btnExport", QStringLiteral("Exporter le relevé…"));
 
     auto *grid = new QHBoxLayout;
     grid->addWidget(new QLabel(QStringLiteral("Profondeur"), this));
