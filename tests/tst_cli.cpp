@@ -4,6 +4,7 @@
 // folder, no display and no Qt platform; a session recorded through the real
 // window and played back by both.
 #include "app/mainform.h"
+#include "app/survey/TSurveyPanel.h"
 #include "positioning/TPositionLog.h"
 #include "session/session.h"
 #include "support/beaconwindow.h"
@@ -11,13 +12,17 @@
 #include "support/testenv.h"
 #include "virtualbeacon.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QSerialPort>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
@@ -157,6 +162,10 @@ private Q_SLOTS:
     void noPosition();
     void outputFile_data();
     void outputFile();
+    void surveyAsTheWindowMeasuredIt();
+    void surveyFollowsTheMarks();
+    void surveyRefused_data();
+    void surveyRefused();
 
 private:
     // The program's environment: the test's settings, and neither a display
@@ -169,6 +178,11 @@ private:
     // silent. The window is closed at the end.
     bool recordThroughTheWindow(int readings, const QString &sessionPath, const QString &logPath);
     bool chooseFile(const char *action, const char *dialog, const QString &path);
+    // Surveys the points of `pointsPath` through the window while it records
+    // `sessionPath`, exports the survey into `exportFolder` and closes the
+    // window.
+    bool surveyThroughTheWindow(const QString &pointsPath, const QString &sessionPath,
+                                const QString &exportFolder);
 
     std::unique_ptr<beacons::VirtualBeaconPair> m_beacons;
     std::unique_ptr<BeaconWindow> m_window;
@@ -553,9 +567,9 @@ void TestCli::badArguments_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("no command") << QStringList{"--count", "3"}
-                                << "Aucune commande : read ou replay.";
+                                << "Aucune commande : read, replay ou survey.";
     QTest::newRow("unknown command")
-        << QStringList{"lire"} << "Commande inconnue : lire (read ou replay)";
+        << QStringList{"lire"} << "Commande inconnue : lire (read, replay ou survey)";
     QTest::newRow("unknown option")
         << QStringList{"read", "--vitesse", "2"} << "Option inconnue : --vitesse.";
     QTest::newRow("value missing")
@@ -581,6 +595,18 @@ void TestCli::badArguments_data()
         << "L'option --line-a ne s'applique qu'à la commande read.";
     QTest::newRow("replay of nothing")
         << QStringList{"replay"} << "La commande replay attend le fichier de la session.";
+    QTest::newRow("points of a replay")
+        << QStringList{"replay", "--points", "p.csv", "s.session"}
+        << "L'option --points ne s'applique qu'à la commande survey.";
+    QTest::newRow("survey of nothing") << QStringList{"survey", "--points", "p.csv"}
+                                       << "La commande survey attend le fichier de la session.";
+    // A survey writes figures, not lines: what shapes the lines is refused.
+    QTest::newRow("count of a survey")
+        << QStringList{"survey", "--count", "3", "s.session"}
+        << "L'option --count ne s'applique pas à la commande survey.";
+    QTest::newRow("tracker of a survey")
+        << QStringList{"survey", "--track", "s.session"}
+        << "L'option --track ne s'applique pas à la commande survey.";
     QTest::newRow("one argument too many")
         << QStringList{"replay", "a.session", "b.session"} << "Argument en trop : b.session.";
     QTest::newRow("IPv6 without brackets")
@@ -773,5 +799,173 @@ void TestCli::outputFile()
 }
 
 QTEST_MAIN(TestCli)
+
+bool TestCli::surveyThroughTheWindow(const QString &pointsPath, const QString &sessionPath,
+                                     const QString &exportFolder)
+{
+    m_beacons->setNoise(1, 20261218);
+    if (!m_window->start() || !chooseFile("actSessionRecord", "SessionRecordDialog", sessionPath) ||
+        !m_window->openLinkAndSweep() || !m_window->chooseFromField("actSurvey"))
+        return false;
+    m_window->form()->setReadingDeadlineMs(300);
+    auto *panel = m_window->form()->findChild<TSurveyPanel *>(QStringLiteral("SurveyPanel"));
+    if (!panel)
+        return false;
+    const auto button = [panel](const char *name) {
+        return panel->findChild<QAbstractButton *>(QString::fromLatin1(name));
+    };
+    panel->findChild<QSpinBox *>(QStringLiteral("spReadings"))->setValue(4);
+    QTest::mouseClick(button("btnLoad"), Qt::LeftButton);
+    if (!answerFileDialog(QStringLiteral("SurveyPointsDialog"), pointsPath))
+        return false;
+    QCoreApplication::processEvents();
+    // A reading before the first point's mark belongs to no point.
+    if (!m_window->readOnce())
+        return false;
+    int reading = 0;
+    while (panel->currentPoint() >= 0) {
+        m_beacons->setTargetMm(panel->points()[std::size_t(panel->currentPoint())].trueMm);
+        QTest::mouseClick(button("btnMeasure"), Qt::LeftButton);
+        while (panel->collecting()) {
+            // Now and then B says nothing: the reading places no target.
+            m_beacons->b().setFault(++reading % 5 == 0 ? beacons::Fault::NoAnswer
+                                                       : beacons::Fault::None);
+            if (!m_window->readOnce())
+                return false;
+        }
+    }
+    m_beacons->b().setFault(beacons::Fault::None);
+    // The second point measured again, its first readings replaced.
+    panel->choosePoint(1);
+    m_beacons->setTargetMm(panel->points()[1].trueMm);
+    QTest::mouseClick(button("btnMeasure"), Qt::LeftButton);
+    while (panel->collecting()) {
+        if (!m_window->readOnce())
+            return false;
+    }
+    // Readings after the survey belong to no point either.
+    if (!m_window->readOnce())
+        return false;
+    QTest::mouseClick(button("btnExport"), Qt::LeftButton);
+    if (!answerFileDialog(QStringLiteral("SurveyExportDialog"), exportFolder))
+        return false;
+    QCoreApplication::processEvents();
+    if (!m_window->chooseFromField("actSessionRecord"))
+        return false;
+    m_window->close();
+    m_beacons->setNoise(0, 0);
+    return true;
+}
+
+void TestCli::surveyAsTheWindowMeasuredIt()
+{
+    const QString points = path(QStringLiteral("points.csv"));
+    QVERIFY(writeFile(points, "x_mm,y_mm\n500,600\n1500,1200\n2600,700\n"));
+    const QString session = path(QStringLiteral("releve.session"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("export"))));
+    QVERIFY(surveyThroughTheWindow(points, session, path(QStringLiteral("export"))));
+    const QJsonObject table =
+        QJsonDocument::fromJson(fileBytes(path(QStringLiteral("export/table.json")))).object();
+    const QJsonArray pointFigures =
+        QJsonDocument::fromJson(fileBytes(path(QStringLiteral("export/points.json")))).array();
+    QCOMPARE(table.value(QStringLiteral("asked")).toInt(), 12);
+    QVERIFY(table.value(QStringLiteral("placed")).toInt() < 12);
+    QCOMPARE(pointFigures.size(), 3);
+
+    // The same figures from the session alone, with the points file or with
+    // the points the marks name (all three were measured).
+    for (const QStringList &arguments :
+         {QStringList{"survey", "--points", points, session}, QStringList{"survey", session}}) {
+        const CliResult result = run(arguments);
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.exitCode, 0);
+        const QJsonObject report = QJsonDocument::fromJson(result.out).object();
+        QCOMPARE(report.value(QStringLiteral("table")).toObject(), table);
+        QCOMPARE(report.value(QStringLiteral("points")).toArray(), pointFigures);
+    }
+}
+
+void TestCli::surveyFollowsTheMarks()
+{
+    // A mark follows its point's first reading, before the next request:
+    // point 2 from the second reading on, two of them; point 1 from the
+    // last, which B leaves unanswered, whether its mark came before or after
+    // the reading's end.
+    const auto mark = [](qint64 ms, int point, double x, double y, int readings) {
+        return sessionMarkLine(ms * 10, {point, x, y, readings});
+    };
+    QByteArray lastReading = sessionReading(8100, 90, std::nullopt);
+    const QByteArray request = "8100.1 B tx 3F\n";
+    lastReading.insert(lastReading.indexOf(request) + request.size(), mark(8100, 1, 500, 500, 3));
+    const QString session = path(QStringLiteral("marques.session"));
+    QVERIFY(writeFile(session, SessionHeader + sessionReading(100, 100, 100) +
+                                   sessionReading(2100, 100, 100) + mark(2200, 2, 1500, 1000, 2) +
+                                   sessionReading(4100, 120, 80) + sessionReading(6100, 100, 100) +
+                                   lastReading + "end\n"));
+
+    const CliResult result = run({"survey", session});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject report = QJsonDocument::fromJson(result.out).object();
+    const QJsonArray points = report.value(QStringLiteral("points")).toArray();
+    QCOMPARE(points.size(), 2);
+    // In the order of their numbers, whatever the order of their marks.
+    const auto figure = [&points](int index, const char *name) {
+        return points[index].toObject().value(QLatin1String(name)).toDouble();
+    };
+    QCOMPARE(figure(0, "true_x_mm"), 500.0);
+    QCOMPARE(figure(0, "asked"), 1.0);
+    QCOMPARE(figure(0, "placed"), 0.0);
+    QCOMPARE(figure(1, "asked"), 2.0);
+    QCOMPARE(figure(1, "placed"), 2.0);
+    // The second and third readings' angles, not the first's or the fourth's.
+    QVERIFY(figure(1, "sd_x_mm") > 1.0);
+    QCOMPARE(
+        report.value(QStringLiteral("table")).toObject().value(QStringLiteral("asked")).toInt(), 3);
+}
+
+void TestCli::surveyRefused_data()
+{
+    QTest::addColumn<QByteArray>("marks");
+    QTest::addColumn<QByteArray>("pointsFile");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray mark2 = sessionMarkLine(10000, {2, 1500, 1000, 2});
+    QTest::newRow("no mark") << QByteArray() << QByteArray() << 4
+                             << "La session %1 ne marque aucun point mesuré : elle n'a pas été "
+                                "enregistrée pendant un relevé.";
+    QTest::newRow("a point the file lacks")
+        << mark2 << QByteArray("x_mm,y_mm\n1500,1000\n") << 2
+        << "Le fichier des points n'a pas de point 2 : la session le mesure.";
+    QTest::newRow("a point the file has elsewhere")
+        << mark2 << QByteArray("x_mm,y_mm\n500,500\n1500,1100\n") << 2
+        << "La session mesure le point 2 en (1500,0 ; 1000,0) mm, le fichier des points le "
+           "place en (1500,0 ; 1100,0) mm.";
+    QTest::newRow("an unreadable points file")
+        << mark2 << QByteArray("x;y\n1;2\n") << 2 << "Impossible de lire le fichier des points";
+}
+
+void TestCli::surveyRefused()
+{
+    QFETCH(QByteArray, marks);
+    QFETCH(QByteArray, pointsFile);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    const QString session = path(QStringLiteral("releve.session"));
+    QVERIFY(writeFile(session, SessionHeader + marks + sessionReading(2100, 100, 100) + "end\n"));
+    QStringList arguments{"survey", session};
+    if (!pointsFile.isEmpty()) {
+        QVERIFY(writeFile(path(QStringLiteral("points.csv")), pointsFile));
+        arguments << "--points" << path(QStringLiteral("points.csv"));
+    }
+    const CliResult result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    if (message.contains(QLatin1String("%1")))
+        message = message.arg(session);
+    QVERIFY2(result.err.startsWith(message), qPrintable(result.err));
+    QCOMPARE(result.out, QByteArray());
+}
 
 #include "tst_cli.moc"

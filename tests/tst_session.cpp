@@ -145,6 +145,8 @@ private Q_SLOTS:
     void unreadableLines_data();
     void unreadableLines();
     void notASession();
+    void surveyMarks_data();
+    void surveyMarks();
     void quotedUnreadableLines_data();
     void quotedUnreadableLines();
     void smallFileUnderATightAddressSpace();
@@ -349,6 +351,39 @@ void TestSession::unreadableLines()
     QCOMPARE(problemTexts(session.problems), problems);
     QCOMPARE(session.ended, ended);
     QCOMPARE(session.settings.distanceMm, 3000);
+}
+
+void TestSession::surveyMarks_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("readable");
+
+    QTest::newRow("whole millimetres") << QByteArray("12.5 survey-point 3 1250 750 20") << true;
+    QTest::newRow("decimals, behind the beacons")
+        << QByteArray("12.5 survey-point 1 0.1 -35.25 1") << true;
+    QTest::newRow("point 0") << QByteArray("12.5 survey-point 0 1250 750 20") << false;
+    QTest::newRow("no reading") << QByteArray("12.5 survey-point 3 1250 750 0") << false;
+    QTest::newRow("not a number") << QByteArray("12.5 survey-point 3 x 750 20") << false;
+    QTest::newRow("not finite") << QByteArray("12.5 survey-point 3 inf 750 20") << false;
+    QTest::newRow("a word short") << QByteArray("12.5 survey-point 3 1250 750") << false;
+}
+
+void TestSession::surveyMarks()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, readable);
+
+    const TSession read =
+        parseSession(sessionSignature() + "12.0 A tx 3F\n" + line + "\nend\n", QStringLiteral("s"));
+    QCOMPARE(read.problems.isEmpty(), readable);
+    QCOMPARE(read.marks.size(), readable ? 1 : 0);
+    QCOMPARE(read.events.size(), readable ? 2 : 1);
+    if (!readable)
+        return;
+    QCOMPARE(read.events[1].kind, TSessionEvent::Kind::Mark);
+    QCOMPARE(read.events[1].tenths, 125);
+    // Written back as it was read, every digit kept.
+    QCOMPARE(sessionMarkLine(read.events[1].tenths, read.marks[0]), line + '\n');
 }
 
 void TestSession::notASession()

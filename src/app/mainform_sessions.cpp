@@ -8,6 +8,7 @@
 #include "app/precision/tablecalibration.h"
 #include "app/sessions/sessionrecorditem.h"
 #include "app/sessions/sessionreplay.h"
+#include "app/survey/surveyview.h"
 #include "base/guard.h"
 #include "field/TTerrainPanel.h"
 #include "link/TApdComPort.h"
@@ -26,6 +27,13 @@ void TMainForm::buildSessions()
     connect(m_feed, &TReadingFeed::published, m_recorder, [this](const TPlacedReading &placed) {
         guard::run([&] { m_recorder->readingEnded(placed.reading); });
     });
+    // And where each survey point's readings start, right after the first
+    // one's bytes, so that a replay knows which readings were which point's.
+    connect(
+        &m_fieldExtras->survey(), &TSurveyView::pointStarted, m_recorder,
+        [this](int index, QPointF trueMm, int readings) {
+            guard::run([&] { m_recorder->mark({index + 1, trueMm.x(), trueMm.y(), readings}); });
+        });
     // A played reading is published as a live one is: the calibration in
     // force now places it.
     m_sessionReplay =

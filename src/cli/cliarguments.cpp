@@ -16,13 +16,16 @@ const QString UnknownOption = QStringLiteral("Option inconnue : %1");
 const QString ValueMissing = QStringLiteral("L'option %1 attend une valeur");
 const QString NoValueTaken = QStringLiteral("L'option %1 ne prend pas de valeur");
 const QString BadValue = QStringLiteral("Valeur incorrecte pour %1 : %2 (%3)");
-const QString NoCommand = QStringLiteral("Aucune commande : read ou replay");
-const QString UnknownCommand = QStringLiteral("Commande inconnue : %1 (read ou replay)");
-const QString NoSession = QStringLiteral("La commande replay attend le fichier de la session");
+const QString NoCommand = QStringLiteral("Aucune commande : read, replay ou survey");
+const QString UnknownCommand = QStringLiteral("Commande inconnue : %1 (read, replay ou survey)");
+const QString NoSession = QStringLiteral("La commande %1 attend le fichier de la session");
 const QString ExtraArgument = QStringLiteral("Argument en trop : %1");
 const QString ReadOnlyOption = QStringLiteral("L'option %1 ne s'applique qu'à la commande read");
 const QString ReplayOnlyOption =
     QStringLiteral("L'option %1 ne s'applique qu'à la commande replay");
+const QString SurveyOnlyOption =
+    QStringLiteral("L'option %1 ne s'applique qu'à la commande survey");
+const QString NotForSurvey = QStringLiteral("L'option %1 ne s'applique pas à la commande survey");
 const QString BadDestination =
     QStringLiteral("Destination incorrecte pour --udp : %1 (HÔTE:PORT, ou [IPv6]:PORT)");
 
@@ -60,7 +63,9 @@ QString frenchDecimal(double value)
     return QString::number(value).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-enum class Scope { Both, ReadOnly, ReplayOnly };
+// Survey: the options that place a position and say where the figures
+// go; the others shape a run of lines that survey does not write.
+enum class Scope { Both, ReadOnly, ReplayOnly, SurveyOnly, AllThree };
 
 struct OptionRow
 {
@@ -70,15 +75,24 @@ struct OptionRow
 };
 
 const OptionRow Options[] = {
-    {"help", false, Scope::Both},           {"version", false, Scope::Both},
-    {"line-a", true, Scope::ReadOnly},      {"line-b", true, Scope::ReadOnly},
-    {"no-init", false, Scope::ReadOnly},    {"period-ms", true, Scope::ReadOnly},
-    {"speed", true, Scope::ReplayOnly},     {"count", true, Scope::Both},
-    {"duration", true, Scope::Both},        {"format", true, Scope::Both},
-    {"output", true, Scope::Both},          {"udp", true, Scope::Both},
-    {"track", false, Scope::Both},          {"no-track", false, Scope::Both},
-    {"agility", true, Scope::Both},         {"baseline-mm", true, Scope::Both},
-    {"no-calibration", false, Scope::Both},
+    {"help", false, Scope::AllThree},
+    {"version", false, Scope::AllThree},
+    {"line-a", true, Scope::ReadOnly},
+    {"line-b", true, Scope::ReadOnly},
+    {"no-init", false, Scope::ReadOnly},
+    {"period-ms", true, Scope::ReadOnly},
+    {"speed", true, Scope::ReplayOnly},
+    {"count", true, Scope::Both},
+    {"duration", true, Scope::Both},
+    {"format", true, Scope::Both},
+    {"output", true, Scope::AllThree},
+    {"udp", true, Scope::Both},
+    {"track", false, Scope::Both},
+    {"no-track", false, Scope::Both},
+    {"agility", true, Scope::Both},
+    {"baseline-mm", true, Scope::AllThree},
+    {"no-calibration", false, Scope::AllThree},
+    {"points", true, Scope::SurveyOnly},
 };
 
 const OptionRow *optionNamed(const QString &name)
@@ -170,6 +184,10 @@ void TOptionReader::take(const QString &name, const QString &value)
         m_arguments.baselineMm = integerIn(name, value, baselinemm::Minimum, baselinemm::Maximum);
     } else if (name == QLatin1String("no-calibration")) {
         m_arguments.noCalibration = true;
+    } else if (name == QLatin1String("points")) {
+        if (value.isEmpty())
+            refuse(name, value, QStringLiteral("un fichier"));
+        m_arguments.points = value;
     }
 }
 
@@ -210,6 +228,8 @@ TCliArguments parseCliArguments(const QStringList &arguments)
     QStringList positional;
     QStringList readOnly;
     QStringList replayOnly;
+    QStringList surveyOnly;
+    QStringList notForSurvey;
     bool help = false;
     bool version = false;
     bool optionsOver = false;
@@ -251,6 +271,10 @@ TCliArguments parseCliArguments(const QStringList &arguments)
             readOnly << shown;
         else if (row->scope == Scope::ReplayOnly)
             replayOnly << shown;
+        else if (row->scope == Scope::SurveyOnly)
+            surveyOnly << shown;
+        if (row->scope != Scope::AllThree && row->scope != Scope::SurveyOnly)
+            notForSurvey << shown;
         if (name == QLatin1String("help"))
             help = true;
         else if (name == QLatin1String("version"))
@@ -271,16 +295,21 @@ TCliArguments parseCliArguments(const QStringList &arguments)
     if (positional.isEmpty())
         throw ECliUsage(NoCommand);
     const QString command = positional.takeFirst();
+    if (command != QLatin1String("survey") && !surveyOnly.isEmpty())
+        throw ECliUsage(SurveyOnlyOption.arg(surveyOnly.first()));
     if (command == QLatin1String("read")) {
         parsed.command = TCliCommand::Read;
         if (!replayOnly.isEmpty())
             throw ECliUsage(ReplayOnlyOption.arg(replayOnly.first()));
-    } else if (command == QLatin1String("replay")) {
-        parsed.command = TCliCommand::Replay;
+    } else if (command == QLatin1String("replay") || command == QLatin1String("survey")) {
+        const bool survey = command == QLatin1String("survey");
+        parsed.command = survey ? TCliCommand::Survey : TCliCommand::Replay;
+        if (survey && !notForSurvey.isEmpty())
+            throw ECliUsage(NotForSurvey.arg(notForSurvey.first()));
         if (!readOnly.isEmpty())
             throw ECliUsage(ReadOnlyOption.arg(readOnly.first()));
         if (positional.isEmpty())
-            throw ECliUsage(NoSession);
+            throw ECliUsage(NoSession.arg(command));
         parsed.session = positional.takeFirst();
     } else {
         throw ECliUsage(UnknownCommand.arg(command));
@@ -295,6 +324,7 @@ QString cliHelpText()
     return QStringLiteral(
         "Utilisation : orvela-cli read [options]\n"
         "              orvela-cli replay [options] SESSION\n"
+        "              orvela-cli survey [--points FICHIER] [options] SESSION\n"
         "\n"
         "Lit la position de la cible sur les deux balises laser, sans fenêtre, et\n"
         "l'écrit une ligne par lecture sur la sortie standard.\n"
@@ -305,6 +335,9 @@ QString cliHelpText()
         "            jusqu'à --count lectures, --duration secondes, SIGINT ou SIGTERM ;\n"
         "            arrête ensuite le balayage et ferme les lignes.\n"
         "  replay    Rejoue une session enregistrée par la fenêtre, sans ouvrir de ligne.\n"
+        "  survey    Calcule les chiffres du relevé du terrain enregistré dans une session\n"
+        "            (chaque « Mesurer le point » y est marqué) et les écrit en JSON :\n"
+        "            ceux de la table et ceux de chaque point, comme l'export du relevé.\n"
         "\n"
         "Options :\n"
         "  -h, --help              Affiche cette aide.\n"
@@ -318,13 +351,15 @@ QString cliHelpText()
         "                          défaut celle des réglages.\n"
         "  --speed VITESSE         (replay) 1, 4 ou max (par défaut) : la vitesse de la\n"
         "                          session.\n"
+        "  --points FICHIER        (survey) Les points du relevé, un fichier CSV x_mm,y_mm ;\n"
+        "                          sans lui, les points que la session marque.\n"
         "  --count N               S'arrête après N lectures.\n"
         "  --duration SECONDES     S'arrête après ce temps.\n"
         "  --format FORMAT         csv (par défaut) : l'en-tête et les lignes du journal\n"
         "                          des positions ; ndjson : un objet JSON par ligne, celui\n"
         "                          de la diffusion.\n"
-        "  --output FICHIER        Écrit les lignes dans ce fichier, remplacé, au lieu de\n"
-        "                          la sortie standard.\n"
+        "  --output FICHIER        Écrit les lignes (survey : le JSON) dans ce fichier,\n"
+        "                          remplacé, au lieu de la sortie standard.\n"
         "  --udp HÔTE:PORT         Diffuse aussi chaque lecture en UDP ([IPv6]:PORT pour\n"
         "                          une adresse IPv6).\n"
         "  --track                 Suit la cible avec le filtre de suivi.\n"
@@ -334,8 +369,11 @@ QString cliHelpText()
         "  --no-calibration        Place les positions sans l'étalonnage des réglages.\n"
         "\n"
         "Les options remplacent les réglages le temps de l'exécution, sans les modifier.\n"
+        "La commande survey ne prend que --points, --output, --baseline-mm et\n"
+        "--no-calibration.\n"
         "\n"
-        "Codes de sortie : 0 terminé, 2 arguments incorrects ou session illisible,\n"
-        "3 une ligne a échoué, 4 aucune position de toute l'exécution,\n"
+        "Codes de sortie : 0 terminé, 2 arguments incorrects, session ou fichier des\n"
+        "points illisible, 3 une ligne a échoué, 4 aucune position de toute l'exécution\n"
+        "(survey : aucun point marqué),\n"
         "5 les positions n'ont pas pu être écrites.\n");
 }

@@ -22,6 +22,7 @@ enum class TCliCommand {
     Version, // --version
     Read,    // the beacons, over their two lines
     Replay,  // a recorded session
+    Survey,  // the survey a recorded session holds
 };
 
 enum class TLineFormat {
@@ -41,8 +42,10 @@ struct TUdpDestination
 struct TCliArguments
 {
     TCliCommand command = TCliCommand::Help;
-    // replay: the session file.
+    // replay, survey: the session file.
     QString session;
+    // survey: the test points' file; empty for the points the marks name.
+    QString points;
 
     // read: each beacon's device, instead of the line the settings choose.
     QString deviceA;

@@ -5,6 +5,7 @@
 #include "cli/clioutputs.h"
 #include "cli/clireport.h"
 #include "cli/clisettings.h"
+#include "cli/designfield.h"
 #include "cli/exitcodes.h"
 #include "cli/livereading.h"
 #include "cli/replayreading.h"
@@ -15,13 +16,6 @@
 #include "tracking/trackingstage.h"
 
 #include <QCoreApplication>
-
-namespace {
-// The field as the window lays it out at its design size: 401 pixels
-// between the beacons' centres, beacon A's at (30, 28). The pixel columns
-// read as the window's own log reads them.
-const TFieldGeometry DesignField{401.0f, QPoint(30, 28)};
-} // namespace
 
 TCliRun::TCliRun(const TCliArguments &arguments, QObject *parent)
     : QObject(parent), m_arguments(arguments),

@@ -3,6 +3,7 @@
 #include "cli/cliarguments.h"
 #include "cli/clireport.h"
 #include "cli/clirun.h"
+#include "cli/clisurvey.h"
 #include "cli/exitcodes.h"
 #include "version.h"
 
@@ -49,6 +50,8 @@ int main(int argc, char *argv[])
     case TCliCommand::Version:
         writeToStandardOutput(QStringLiteral("orvela-cli " ORVELA_VERSION_TEXT "\n"));
         return cliexit::Done;
+    case TCliCommand::Survey:
+        return runCliSurvey(arguments);
     case TCliCommand::Read:
     case TCliCommand::Replay:
         break;

@@ -28,6 +28,7 @@ void TReplayReading::load()
     m_player = new TSessionPlayer(parseSession(text, m_path), m_log, this);
     m_player->setSpeed(m_speed);
     m_player->setReadingDue([this] { return playReading(); });
+    connect(m_player, &TSessionPlayer::marked, this, &TReplayReading::marked);
     connect(m_player, &TSessionPlayer::finished, this,
             [this] { guard::run([this] { played(); }); });
 }

@@ -25,6 +25,10 @@ public:
     void start() override;
     void stop() override;
 
+Q_SIGNALS:
+    // The session marks a survey's point here, among its readings.
+    void marked(const TSessionMark &mark);
+
 private:
     bool playReading();
     void played();

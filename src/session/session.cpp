@@ -142,6 +142,18 @@ bool parseLine(QByteArrayView line, TSession &session)
         session.events.append(event);
         return true;
     }
+    if (words.size() == 6 && words[1] == "survey-point") {
+        const std::optional<int> point = parsePositiveInt(words[2]);
+        const std::optional<double> x = parseDouble(words[3]);
+        const std::optional<double> y = parseDouble(words[4]);
+        const std::optional<int> readings = parsePositiveInt(words[5]);
+        if (!point || !x || !y || !readings)
+            return false;
+        event.kind = TSessionEvent::Kind::Mark;
+        session.events.append(event);
+        session.marks.append({*point, *x, *y, *readings});
+        return true;
+    }
     if (words.size() != 4 || (words[1] != "A" && words[1] != "B") ||
         (words[2] != "tx" && words[2] != "rx") || words[3].size() != 2 ||
         !isHexDigit(words[3][0]) || !isHexDigit(words[3][1]))
@@ -211,11 +223,19 @@ QByteArray sessionEventLine(const TSessionEvent &event)
         return text + "timeout\n";
     case TSessionEvent::Kind::Stop:
         return text + "stop\n";
+    case TSessionEvent::Kind::Mark:
     case TSessionEvent::Kind::Byte:
         break;
     }
     return text + event.line + (event.sent ? " tx " : " rx ") +
            QByteArray::number(event.byte, 16).rightJustified(2, '0').toUpper() + '\n';
+}
+
+QByteArray sessionMarkLine(qint64 tenths, const TSessionMark &mark)
+{
+    return tenthsText(tenths) + " survey-point " + QByteArray::number(mark.point) + ' ' +
+           numberText(mark.xMm) + ' ' + numberText(mark.yMm) + ' ' +
+           QByteArray::number(mark.readings) + '\n';
 }
 
 QByteArray sessionEndLine()

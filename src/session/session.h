@@ -23,6 +23,10 @@
 //   12.5 A tx 3F                          a byte: time, line, direction, byte in hex
 //   2013.0 timeout                        a reading's wait ended by its deadline
 //   2013.0 stop                           a reading's wait ended by a stop
+//   2013.0 survey-point 3 1250 750 20     the survey's point 3 (counted from 1),
+//                                         truly at x 1250 mm, y 750 mm, takes the
+//                                         reading this line follows and the next
+//                                         ones, 20 in all
 //   end                                   last line of a recording stopped cleanly
 //
 // Times are milliseconds from the start of the recording on a monotonic
@@ -39,9 +43,21 @@ struct TSessionSettings
     int periodMs = 2000;
 };
 
+// The survey's point `point` (counted from 1), truly at (xMm, yMm) on the
+// table, takes `readings` readings: the one whose request the mark follows
+// (the mark is written once that reading is over, before the next request)
+// and the ones after it.
+struct TSessionMark
+{
+    int point = 1;
+    double xMm = 0.0;
+    double yMm = 0.0;
+    int readings = 1;
+};
+
 struct TSessionEvent
 {
-    enum class Kind { Byte, Timeout, Stop };
+    enum class Kind { Byte, Timeout, Stop, Mark };
     Kind kind = Kind::Byte;
     // Tenths of a millisecond from the start.
     qint64 tenths = 0;
@@ -63,6 +79,9 @@ struct TSession
 {
     TSessionSettings settings;
     QList<TSessionEvent> events;
+    // The survey's marks, the n-th for the n-th event of kind Mark: kept
+    // apart, so that the millions of bytes do not carry their fields.
+    QList<TSessionMark> marks;
     // The first unreadable lines; a corrupt file may hold millions of them.
     QList<TSessionProblem> problems;
     // Every unreadable line, kept or not.
@@ -75,8 +94,10 @@ struct TSession
 QByteArray sessionSignature();
 // The header lines after the signature, each ending in LF.
 QByteArray sessionHeaderText(const TSessionSettings &settings);
-// One event's line, ending in LF.
+// One event's line, ending in LF; a mark's comes from sessionMarkLine().
 QByteArray sessionEventLine(const TSessionEvent &event);
+// A survey's mark at `tenths`, ending in LF.
+QByteArray sessionMarkLine(qint64 tenths, const TSessionMark &mark);
 // "end\n".
 QByteArray sessionEndLine();
 

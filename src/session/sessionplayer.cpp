@@ -147,6 +147,16 @@ void TSessionPlayer::advance()
         return;
     }
     const TSessionEvent &event = events[m_next];
+    if (event.kind == TSessionEvent::Kind::Mark) {
+        // Told when its reading started; one with no reading before it
+        // (written by hand) is told here.
+        ++m_next;
+        ++m_marksPassed;
+        if (m_marksPlayed < m_marksPassed && m_marksPlayed < m_session.marks.size())
+            Q_EMIT marked(m_session.marks[m_marksPlayed++]);
+        scheduleNext();
+        return;
+    }
     const bool byte = event.kind == TSessionEvent::Kind::Byte;
     if (byte && !event.sent) {
         (event.line == 'A' ? m_lineA : m_lineB).land(event.byte, event.tenths);
@@ -205,9 +215,28 @@ void TSessionPlayer::advance()
     scheduleNext();
 }
 
+void TSessionPlayer::tellMarksOf(qsizetype request)
+{
+    const QList<TSessionEvent> &events = m_session.events;
+    qsizetype ordinal = m_marksPassed;
+    for (qsizetype at = request + 2; at < events.size() && !requestAt(at); ++at) {
+        if (events[at].kind != TSessionEvent::Kind::Mark)
+            continue;
+        // A reading asked again (it could not start) tells its marks once.
+        if (ordinal >= m_marksPlayed && ordinal < m_session.marks.size()) {
+            Q_EMIT marked(m_session.marks[ordinal]);
+            m_marksPlayed = ordinal + 1;
+        }
+        ++ordinal;
+    }
+}
+
 void TSessionPlayer::playReading()
 {
     const qsizetype request = m_next;
+    // Live, the mark was written once this reading had ended; played, the
+    // point must know before the reading is published.
+    tellMarksOf(request);
     m_inReading = true;
     const bool played = m_readingDue && m_readingDue();
     m_inReading = false;

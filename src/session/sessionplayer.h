@@ -88,6 +88,9 @@ Q_SIGNALS:
     void progressed();
     // The playback is over, played to its end or stopped.
     void finished();
+    // The reading about to be played is the first of a survey's point:
+    // told before the reading starts.
+    void marked(const TSessionMark &mark);
 
 private:
     void advance();
@@ -96,6 +99,9 @@ private:
     int playedMs(qint64 recordedMs) const;
     bool requestAt(qsizetype index) const;
     void playReading();
+    // Tells the marks that follow the reading requested at `request`, before
+    // the next request: that reading is their point's first.
+    void tellMarksOf(qsizetype request);
     void finish();
 
     TSession m_session;
@@ -109,6 +115,9 @@ private:
     qsizetype m_next = 0;
     qint64 m_now = 0;
     int m_readings = 0;
+    // Marks told, and marks the playback has gone past.
+    qsizetype m_marksPlayed = 0;
+    qsizetype m_marksPassed = 0;
     bool m_started = false;
     bool m_inReading = false;
     // A byte released in a reading waits for the reader to take it.

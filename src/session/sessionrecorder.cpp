@@ -123,3 +123,10 @@ void TSessionRecorder::readingEnded(const TReading &reading)
     event.tenths = reading.endedTenths - m_startTenths;
     write(sessionEventLine(event));
 }
+
+void TSessionRecorder::mark(const TSessionMark &mark)
+{
+    // Not a byte: the reader's last byte stays what it was.
+    if (recording())
+        write(sessionMarkLine(nowTenths() - m_startTenths, mark));
+}

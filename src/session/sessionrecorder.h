@@ -36,6 +36,9 @@ public:
     void sent(char line, const QByteArray &text) override;
     void received(char line, quint8 byte) override;
     void readingEnded(const TReading &reading);
+    // The reading just ended is the first of a survey's point: written
+    // before the next reading's request, so a replay gives it to the point.
+    void mark(const TSessionMark &mark);
 
     qint64 lastByteTenths() override { return m_last; }
     qint64 nowTenths() override { return m_clock.nsecsElapsed() / NanosecondsPerTenth; }

@@ -67,6 +67,8 @@ public:
     // What a recorded session notes of the table.
     TBaselineChoice &baselineChoice() const { return *m_baseline; }
     TTableCalibration &tableCalibration() const { return *m_calibration; }
+    // The survey, whose marks a recorded session keeps.
+    TSurveyView &survey() const { return *m_survey; }
 
 private:
     void follow(const TTrackedReading &reading);

@@ -248,7 +248,10 @@ void TSurveyPanel::takeReading(const TSurveyReading &reading)
 {
     if (!collecting())
         return;
-    m_points[std::size_t(m_current)].readings.push_back(reading);
+    TSurveyPoint &point = m_points[std::size_t(m_current)];
+    if (point.readings.empty())
+        emit pointStarted(m_current, point.trueMm, m_remaining);
+    point.readings.push_back(reading);
     if (--m_remaining == 0) {
         // On to the next point without readings, after this one and then
         // from the start; none left ends the survey.

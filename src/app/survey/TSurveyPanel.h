@@ -60,6 +60,10 @@ public:
 Q_SIGNALS:
     // The points, their readings or the current point changed.
     void changed();
+    // The first reading since "Mesurer le point" was taken: it and the
+    // ones after it, `readings` in all, are the point `index`'s, truly at
+    // `trueMm`.
+    void pointStarted(int index, QPointF trueMm, int readings);
     void closed();
 
 protected:

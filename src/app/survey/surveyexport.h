@@ -8,16 +8,7 @@
 
 #include <vector>
 
-// A survey written to a folder, for a spreadsheet or a script: every
-// reading with its point, each point's figures and the table's, numbers with
-// a decimal point, a missing figure left empty (CSV) or null (JSON).
-
-// "point,true_x_mm,true_y_mm,x_mm,y_mm,reply_a_ms,reply_b_ms", one line a
-// reading, points counted from 1.
-QByteArray surveyReadingsCsv(const std::vector<TSurveyPoint> &points);
-QByteArray surveyPointsCsv(const TSurveyFigures &figures);
-QByteArray surveyPointsJson(const TSurveyFigures &figures);
-QByteArray surveyTableJson(const TSurveyFigures &figures);
+// A survey written to a folder, for a spreadsheet or a script.
 
 // Writes readings.csv, points.csv, points.json and table.json into the
 // existing folder `folder`, replacing files of those names. Raises

@@ -10,6 +10,7 @@
 #include "field/TShape.h"
 #include "field/TTerrainPanel.h"
 #include "positioning/readingfeed.h"
+#include "positioning/surveymarks.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -26,13 +27,6 @@ const QString Legend = QStringLiteral("flèches × %1").arg(SurveyArrowScale);
 constexpr int PanelGap = 8;
 // How near a point's cross a click picks it: the cross and a little more.
 constexpr double ClickReachPx = 12.0;
-
-std::optional<QPointF> finitePosition(const std::optional<QPointF> &mm)
-{
-    if (mm && std::isfinite(mm->x()) && std::isfinite(mm->y()))
-        return mm;
-    return std::nullopt;
-}
 } // namespace
 
 TSurveyOverlay::Grade surveyGrade(const std::optional<double> &rmsErrorMm)
@@ -67,11 +61,10 @@ TSurveyView::TSurveyView(TTerrainPanel &terrain, TShape &target, TBaselineChoice
     // reading the operator stopped says nothing of the beacons.
     connect(&feed, &TReadingFeed::published, this, [this](const TPlacedReading &placed) {
         guard::run([&] {
-            const TReading &reading = placed.reading;
-            if (!m_panel || reading.end == TReadingEnd::Stopped)
+            if (!m_panel)
                 return;
-            m_panel->takeReading(
-                {finitePosition(placed.mm), TReplyTimes{reading.replyMsA, reading.replyMsB}});
+            if (const std::optional<TSurveyReading> reading = surveyReadingOf(placed))
+                m_panel->takeReading(*reading);
         });
     });
 }
@@ -87,6 +80,7 @@ void TSurveyView::open()
     auto *panel = new TSurveyPanel(m_store, m_errors, &m_window);
     m_panel = panel;
     connect(panel, &TSurveyPanel::changed, this, [this] { guard::run([this] { showOnField(); }); });
+    connect(panel, &TSurveyPanel::pointStarted, this, &TSurveyView::pointStarted);
     connect(panel, &TSurveyPanel::closed, this, [this, panel] {
         guard::run([this, panel] {
             // The survey ends with its window; the next one starts empty.

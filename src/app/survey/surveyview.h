@@ -54,6 +54,11 @@ public:
     // predicted spreads follow.
     void followTable();
 
+Q_SIGNALS:
+    // The reading just published is the first of the point `index` (from
+    // 0), truly at `trueMm`, which takes `readings` readings in all.
+    void pointStarted(int index, QPointF trueMm, int readings);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+#include "cli/clisurvey.h"
+
+#include "base/filewriter.h"
+#include "base/guard.h"
+#include "base/inouterror.h"
+#include "cli/clireport.h"
+#include "cli/clisettings.h"
+#include "cli/designfield.h"
+#include "cli/exitcodes.h"
+#include "cli/linesink.h"
+#include "cli/replayreading.h"
+#include "positioning/readingfeed.h"
+#include "positioning/surveymarks.h"
+#include "positioning/surveypoints.h"
+#include "positioning/surveyreport.h"
+
+#include <QCoreApplication>
+
+namespace {
+const QString PointsUnreadable = QStringLiteral("Impossible de lire le fichier des points %1 : %2");
+const QString PointsTooLarge =
+    QStringLiteral("Le fichier des points %1 est trop grand pour un relevé");
+const QString NoMark = QStringLiteral(
+    "La session %1 ne marque aucun point mesuré : elle n'a pas été enregistrée pendant un relevé");
+
+std::vector<QPointF> readPointsFile(const QString &path)
+{
+    QByteArray bytes;
+    try {
+        bytes = readFileHead(path, MostSurveyFileBytes + 1);
+    } catch (const EInOutError &e) {
+        throw EAppError(PointsUnreadable.arg(path, e.message()));
+    }
+    if (bytes.size() > MostSurveyFileBytes)
+        throw EAppError(PointsTooLarge.arg(path));
+    try {
+        return loadSurveyPoints(bytes);
+    } catch (const EAppError &e) {
+        throw EAppError(PointsUnreadable.arg(path, e.message()));
+    }
+}
+} // namespace
+
+TCliSurvey::TCliSurvey(const TCliArguments &arguments, QObject *parent)
+    : QObject(parent), m_arguments(arguments),
+      m_settings(std::make_unique<TCliSettings>(
+          m_arguments, [](const QString &message) { reportError(message); }))
+{}
+
+TCliSurvey::~TCliSurvey() = default;
+
+bool TCliSurvey::start()
+{
+    try {
+        prepare();
+    } catch (const EAppError &e) {
+        fail(cliexit::BadArguments, e.message());
+    }
+    return !m_failed;
+}
+
+void TCliSurvey::prepare()
+{
+    m_settings->readAll();
+    m_marks = std::make_unique<TSurveyMarks>(
+        m_arguments.points.isEmpty() ? std::vector<QPointF>{} : readPointsFile(m_arguments.points));
+
+    m_replay = new TReplayReading(m_arguments.session, TSessionPlayer::Speed::Fastest, this);
+    m_replay->load();
+
+    m_feed = new TReadingFeed(*m_settings, this);
+    m_feed->setFieldGeometry(DesignField);
+    connect(m_feed, &TReadingFeed::published, this, [this](const TPlacedReading &placed) {
+        guard::run([&] {
+            if (const std::optional<TSurveyReading> reading = surveyReadingOf(placed))
+                m_marks->take(*reading);
+        });
+    });
+    connect(m_replay, &TReplayReading::marked, this, [this](const TSessionMark &mark) {
+        guard::run([&] {
+            try {
+                m_marks->mark(mark);
+            } catch (const EAppError &e) {
+                fail(cliexit::BadArguments, e.message());
+            }
+        });
+    });
+    connect(m_replay, &TReadingSource::readingTaken, this,
+            [this](const TReading &reading) { guard::run([&] { publish(reading); }); });
+    connect(m_replay, &TReadingSource::note, this,
+            [](const QString &message) { guard::run([&] { reportError(message); }); });
+    connect(m_replay, &TReadingSource::ended, this, [this] { guard::run([this] { ended(); }); });
+    m_replay->start();
+}
+
+void TCliSurvey::publish(const TReading &reading)
+{
+    try {
+        m_feed->publish(reading);
+    } catch (const EAppError &) {
+        // Published all the same: a reading that placed nothing counts
+        // against the point's availability, as in the window.
+    }
+}
+
+void TCliSurvey::fail(int exitCode, const QString &message)
+{
+    if (!message.isEmpty())
+        reportError(message);
+    if (!m_failed) {
+        m_failed = true;
+        m_exitCode = exitCode;
+    }
+    if (m_replay)
+        m_replay->stop();
+}
+
+void TCliSurvey::ended()
+{
+    if (!m_failed) {
+        if (m_marks->markCount() == 0)
+            fail(cliexit::NoPosition, NoMark.arg(m_arguments.session));
+        else
+            writeFigures();
+    }
+    Q_EMIT finished(m_exitCode);
+}
+
+void TCliSurvey::writeFigures()
+{
+    TSurveyGeometry geometry;
+    geometry.poses = m_settings->calibratedPoses().value_or(nominalPoses(m_settings->distanceMm()));
+    const QByteArray report = surveyReportJson(surveyFigures(m_marks->points(), geometry));
+    try {
+        TLineSink sink(m_arguments.output);
+        sink.write(report);
+        sink.close();
+    } catch (const EOutputGone &) {
+        m_failed = true;
+        m_exitCode = cliexit::OutputFailed;
+    } catch (const EAppError &e) {
+        fail(cliexit::OutputFailed, e.message());
+    }
+}
+
+int runCliSurvey(const TCliArguments &arguments)
+{
+    TCliSurvey survey(arguments);
+    // Queued: the loop must be running for its exit to count.
+    QObject::connect(
+        &survey, &TCliSurvey::finished, qApp, [](int code) { QCoreApplication::exit(code); },
+        Qt::QueuedConnection);
+    if (!survey.start())
+        return survey.exitCode();
+    return QCoreApplication::exec();
+}
