@@ -1,13 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The survey's core: the accuracy figures over known test points (worked
 // out by hand here), the spread the geometry predicts against the one
-// measured, the grid of test points and the points file.
+// measured, the grid of test points and the points file, and the survey
+// saved to a file and read back.
 #include "base/errors.h"
 #include "positioning/survey.h"
+#include "positioning/surveyfile.h"
 #include "positioning/surveypoints.h"
 #include "positioning/tableposes.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <cfloat>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +34,7 @@ Q_DECLARE_METATYPE(Readings)
 Q_DECLARE_METATYPE(TTablePoses)
 Q_DECLARE_METATYPE(TCovariance)
 Q_DECLARE_METATYPE(Told)
+Q_DECLARE_METATYPE(TSavedSurvey)
 
 namespace {
 
@@ -170,6 +179,14 @@ private Q_SLOTS:
     void pointsFile();
     void pointsFileRefused_data();
     void pointsFileRefused();
+
+    // The survey saved and opened again.
+    void savedSurveyRoundTrip_data();
+    void savedSurveyRoundTrip();
+    void savedSurveyOfAnotherWriter();
+    void savedSurveyRefused_data();
+    void savedSurveyRefused();
+    void tooManyReadingsToSave();
 };
 
 // Four points: two with some readings failed, one with every reading failed
@@ -747,6 +764,389 @@ void TestSurvey::pointsFileRefused()
     QFETCH(QString, message);
 
     QCOMPARE(messageOf([&] { loadSurveyPoints(csv); }), message);
+}
+
+namespace {
+
+bool same(const std::optional<double> &a, const std::optional<double> &b)
+{
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+bool same(const std::optional<QPointF> &a, const std::optional<QPointF> &b)
+{
+    return a.has_value() == b.has_value() && (!a || (a->x() == b->x() && a->y() == b->y()));
+}
+
+// Where two surveys part, to the last bit of every double; empty when they
+// do not.
+QString differenceOf(const TSavedSurvey &read, const TSavedSurvey &written)
+{
+    if (read.readingsPerPoint != written.readingsPerPoint)
+        return QStringLiteral("readings per point %1").arg(read.readingsPerPoint);
+    if (read.nextPoint != written.nextPoint)
+        return QStringLiteral("next point %1").arg(read.nextPoint);
+    if (read.points.size() != written.points.size())
+        return QStringLiteral("%1 points").arg(read.points.size());
+    for (std::size_t i = 0; i < read.points.size(); ++i) {
+        const TSurveyPoint &a = read.points[i];
+        const TSurveyPoint &b = written.points[i];
+        if (!same(a.trueMm, b.trueMm))
+            return QStringLiteral("point %1 at %2").arg(i).arg(text(a.trueMm));
+        if (a.readings.size() != b.readings.size())
+            return QStringLiteral("point %1: %2 readings").arg(i).arg(a.readings.size());
+        for (std::size_t j = 0; j < a.readings.size(); ++j) {
+            const TSurveyReading &r = a.readings[j];
+            const TSurveyReading &w = b.readings[j];
+            if (!same(r.positionMm, w.positionMm) || !same(r.replyTimes.msA, w.replyTimes.msA) ||
+                !same(r.replyTimes.msB, w.replyTimes.msB))
+                return QStringLiteral("point %1, reading %2: %3, %4 ms, %5 ms")
+                    .arg(i)
+                    .arg(j)
+                    .arg(text(r.positionMm), text(r.replyTimes.msA), text(r.replyTimes.msB));
+        }
+    }
+    return QString();
+}
+
+// Three points: the first measured, one of its readings placing nothing
+// with A's reply time alone, another without B's; the second measured with
+// doubles that no short decimal writes; the third not measured yet.
+TSavedSurvey halfSurvey()
+{
+    TSavedSurvey survey;
+    survey.readingsPerPoint = 3;
+    survey.points = {
+        {{1000, 1000},
+         {placed(1001.25, 998.5, 12.5, 13), failed(12.75), placed(1000.5, 999, 11, std::nullopt)}},
+        {{1500, 1000},
+         {placed(1500 + 1.0 / 3.0, std::nextafter(1000.0, 0.0), 0.1, 1e-7), failed(),
+          placed(-0.1, DBL_MIN, DBL_TRUE_MIN, std::nextafter(25.0, 26.0))}},
+        {{2000, 1000}, {}},
+    };
+    survey.nextPoint = 2;
+    return survey;
+}
+
+// The file's keys, as its readers rely on them.
+QJsonObject readingJson(const QJsonValue &position, const QJsonValue &msA, const QJsonValue &msB)
+{
+    return QJsonObject{{QStringLiteral("position_mm"), position},
+                       {QStringLiteral("reply_a_ms"), msA},
+                       {QStringLiteral("reply_b_ms"), msB}};
+}
+
+QJsonObject pointJson(double x, double y, const QJsonArray &readings)
+{
+    return QJsonObject{{QStringLiteral("true_mm"), QJsonArray{x, y}},
+                       {QStringLiteral("readings"), readings}};
+}
+
+QJsonObject surveyJson()
+{
+    const QJsonValue none(QJsonValue::Null);
+    return QJsonObject{
+        {QStringLiteral("format"), QStringLiteral("orvela-survey")},
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("readings_per_point"), 2},
+        {QStringLiteral("next_point"), 2},
+        {QStringLiteral("points"),
+         QJsonArray{pointJson(1000, 1000,
+                              {readingJson(QJsonArray{1001.5, 999.25}, 12.5, 13.5),
+                               readingJson(none, 12.5, none)}),
+                    pointJson(1500, 1000,
+                              {readingJson(QJsonArray{1500.5, 1000.5}, 11, 12),
+                               readingJson(QJsonArray{1499.5, 1000}, none, 12)}),
+                    pointJson(2000, 1000, {})}},
+    };
+}
+
+QByteArray bytesOf(const QJsonObject &survey)
+{
+    return QJsonDocument(survey).toJson();
+}
+
+// The survey with `value` under `key`; QJsonValue::Undefined takes the key
+// out.
+QByteArray surveyWith(const QString &key, const QJsonValue &value)
+{
+    QJsonObject survey = surveyJson();
+    survey.insert(key, value);
+    return bytesOf(survey);
+}
+
+// The same in a point, counted from 0; the whole point for an empty key.
+QByteArray pointWith(int index, const QString &key, const QJsonValue &value)
+{
+    QJsonObject survey = surveyJson();
+    QJsonArray points = survey.value(QStringLiteral("points")).toArray();
+    QJsonObject point = points[index].toObject();
+    point.insert(key, value);
+    points[index] = key.isEmpty() ? value : QJsonValue(point);
+    survey.insert(QStringLiteral("points"), points);
+    return bytesOf(survey);
+}
+
+// The same in a reading of a point; the whole reading for an empty key.
+QByteArray readingWith(int pointIndex, int index, const QString &key, const QJsonValue &value)
+{
+    QJsonObject survey = surveyJson();
+    QJsonArray points = survey.value(QStringLiteral("points")).toArray();
+    QJsonObject point = points[pointIndex].toObject();
+    QJsonArray readings = point.value(QStringLiteral("readings")).toArray();
+    QJsonObject reading = readings[index].toObject();
+    reading.insert(key, value);
+    readings[index] = key.isEmpty() ? value : QJsonValue(reading);
+    point.insert(QStringLiteral("readings"), readings);
+    points[pointIndex] = point;
+    survey.insert(QStringLiteral("points"), points);
+    return bytesOf(survey);
+}
+
+QJsonArray failedReadings(int count)
+{
+    QJsonArray readings;
+    const QJsonValue none(QJsonValue::Null);
+    for (int i = 0; i < count; ++i)
+        readings.append(readingJson(none, none, none));
+    return readings;
+}
+
+const QString OpenRefused = QStringLiteral("Impossible d'ouvrir le relevé %1 : %2");
+
+} // namespace
+
+void TestSurvey::savedSurveyRoundTrip_data()
+{
+    QTest::addColumn<TSavedSurvey>("survey");
+
+    QTest::newRow("half measured, the third point next") << halfSurvey();
+
+    TSavedSurvey complete = halfSurvey();
+    complete.points[2].readings = {failed(), failed(1999.5, 0)};
+    complete.nextPoint = -1;
+    complete.readingsPerPoint = MostSurveyReadingsPerPoint;
+    QTest::newRow("every point measured") << complete;
+
+    // Every number as long as a double's shortest text gets, and the
+    // readings a file keeps at most: still under the size a file may have.
+    TSavedSurvey largest;
+    largest.readingsPerPoint = 1;
+    largest.nextPoint = MostSurveyPoints - 1;
+    const int perPoint = MostSurveyFileReadings / MostSurveyPoints;
+    for (int i = 0; i < MostSurveyPoints; ++i) {
+        TSurveyPoint point{{-1.2345678901234567e-5 * (1 + i * DBL_EPSILON), -MostSurveyMagnitude},
+                           {}};
+        for (int j = 0; j < perPoint; ++j) {
+            const double k = 1 + (i * perPoint + j) * DBL_EPSILON;
+            point.readings.push_back(placed(-DBL_MIN * k, -2.2250738585072014e-300 * k,
+                                            1.2345678901234567e-5 * k, 2.3456789012345678e-5 * k));
+        }
+        largest.points.push_back(point);
+    }
+    QTest::newRow("the largest a file keeps") << largest;
+}
+
+void TestSurvey::savedSurveyRoundTrip()
+{
+    QFETCH(TSavedSurvey, survey);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("releve.json"));
+    // Over a longer file: a tail left behind would spoil the JSON.
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.write(QByteArray(64 * 1024, 'x')) == 64 * 1024);
+    }
+
+    writeSavedSurvey(path, survey);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY2(bytes.size() <= MostSurveyFileSize, qPrintable(QString::number(bytes.size())));
+    // Named and numbered from the first bytes, for any other reader.
+    QVERIFY(bytes.startsWith(R"({"format":"orvela-survey","version":1,)"));
+
+    const QString difference = differenceOf(readSavedSurvey(path), survey);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestSurvey::savedSurveyOfAnotherWriter()
+{
+    // Indented, its keys in another order: any JSON writer's survey reads.
+    const TSavedSurvey survey = parseSavedSurvey(bytesOf(surveyJson()), QStringLiteral("x.json"));
+    TSavedSurvey expected;
+    expected.readingsPerPoint = 2;
+    expected.nextPoint = 2;
+    expected.points = {
+        {{1000, 1000}, {placed(1001.5, 999.25, 12.5, 13.5), failed(12.5)}},
+        {{1500, 1000}, {placed(1500.5, 1000.5, 11, 12), placed(1499.5, 1000, {}, 12)}},
+        {{2000, 1000}, {}}};
+    const QString difference = differenceOf(survey, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestSurvey::savedSurveyRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    const QString notJson = QStringLiteral("ce n'est pas du JSON (erreur à l'octet ");
+    const QByteArray good = bytesOf(surveyJson());
+    QTest::newRow("empty") << QByteArray("") << notJson;
+    QTest::newRow("a session file")
+        << QByteArray("orvela-session 1\nstart 2026-12-16T18:40:00\n") << notJson;
+    QTest::newRow("cut short") << good.left(good.size() / 2) << notJson;
+    QTest::newRow("a number too large for a double")
+        << QByteArray(good).replace("1001.5", "1e999") << notJson;
+
+    const QString notSurvey =
+        QStringLiteral("ce n'est pas un relevé de cet outil (format orvela-survey attendu)");
+    QTest::newRow("an array") << QByteArray("[]") << notSurvey;
+    QTest::newRow("another format")
+        << surveyWith(QStringLiteral("format"), QStringLiteral("orvela-session")) << notSurvey;
+    QTest::newRow("no format") << surveyWith(QStringLiteral("format"), QJsonValue::Undefined)
+                               << notSurvey;
+
+    QTest::newRow("a later version")
+        << surveyWith(QStringLiteral("version"), 2)
+        << QStringLiteral("il est de la version 2 du format, plus récente que la version 1 que cet "
+                          "outil sait lire");
+    const QString badVersion = QStringLiteral("version illisible");
+    QTest::newRow("version 0") << surveyWith(QStringLiteral("version"), 0) << badVersion;
+    QTest::newRow("version 1.5") << surveyWith(QStringLiteral("version"), 1.5) << badVersion;
+    QTest::newRow("version as text")
+        << surveyWith(QStringLiteral("version"), QStringLiteral("1")) << badVersion;
+
+    const QString badPerPoint =
+        QStringLiteral("readings_per_point doit être un nombre entier de 1 à 1000");
+    QTest::newRow("no reading a point")
+        << surveyWith(QStringLiteral("readings_per_point"), 0) << badPerPoint;
+    QTest::newRow("a reading a point too many")
+        << surveyWith(QStringLiteral("readings_per_point"), MostSurveyReadingsPerPoint + 1)
+        << badPerPoint;
+    QTest::newRow("half a reading a point")
+        << surveyWith(QStringLiteral("readings_per_point"), 2.5) << badPerPoint;
+    QTest::newRow("readings per point missing")
+        << surveyWith(QStringLiteral("readings_per_point"), QJsonValue::Undefined) << badPerPoint;
+
+    QTest::newRow("points as an object") << surveyWith(QStringLiteral("points"), QJsonObject())
+                                         << QStringLiteral("points illisible");
+    QTest::newRow("no point") << surveyWith(QStringLiteral("points"), QJsonArray())
+                              << QStringLiteral("il ne compte aucun point");
+    QJsonArray tooManyPoints;
+    for (int i = 0; i <= MostSurveyPoints; ++i)
+        tooManyPoints.append(pointJson(500, 500, {}));
+    QTest::newRow("a point too many") << surveyWith(QStringLiteral("points"), tooManyPoints)
+                                      << QStringLiteral("il compte plus de 1000 points");
+
+    QTest::newRow("a point that is a number")
+        << pointWith(1, QString(), 1500) << QStringLiteral("point 2 illisible");
+    QTest::newRow("a true position as text")
+        << pointWith(1, QStringLiteral("true_mm"), QJsonArray{QStringLiteral("1500"), 1000})
+        << QStringLiteral("true_mm illisible au point 2");
+    QTest::newRow("a true position of three numbers")
+        << pointWith(2, QStringLiteral("true_mm"), QJsonArray{2000, 1000, 0})
+        << QStringLiteral("true_mm illisible au point 3");
+    QTest::newRow("a true position a thousand kilometres and more away")
+        << pointWith(0, QStringLiteral("true_mm"), QJsonArray{1000, 1.5e9})
+        << QStringLiteral("true_mm hors limites au point 1");
+    QTest::newRow("readings missing")
+        << pointWith(2, QStringLiteral("readings"), QJsonValue::Undefined)
+        << QStringLiteral("readings illisible au point 3");
+    QTest::newRow("a reading too many at a point")
+        << pointWith(2, QStringLiteral("readings"), failedReadings(MostSurveyReadingsPerPoint + 1))
+        << QStringLiteral("plus de 1000 lectures au point 3");
+    {
+        // Each point within its own limit, more readings in all than a file
+        // keeps.
+        QJsonArray points;
+        const int perPoint = MostSurveyFileReadings / 100 - 9;
+        for (int i = 0; i <= 100; ++i)
+            points.append(pointJson(500, 500, failedReadings(perPoint)));
+        QTest::newRow("a reading too many in all")
+            << surveyWith(QStringLiteral("points"), points)
+            << QStringLiteral("il compte plus de 100000 lectures");
+    }
+
+    QTest::newRow("a reading that is a number")
+        << readingWith(1, 0, QString(), 1500) << QStringLiteral("lecture 1 du point 2 illisible");
+    QTest::newRow("a position of one number")
+        << readingWith(0, 0, QStringLiteral("position_mm"), QJsonArray{1001.5})
+        << QStringLiteral("position_mm illisible au point 1, lecture 1");
+    QTest::newRow("a position of two texts")
+        << readingWith(1, 1, QStringLiteral("position_mm"),
+                       QJsonArray{QStringLiteral("1499.5"), QStringLiteral("1000")})
+        << QStringLiteral("position_mm illisible au point 2, lecture 2");
+    QTest::newRow("a position missing")
+        << readingWith(0, 1, QStringLiteral("position_mm"), QJsonValue::Undefined)
+        << QStringLiteral("position_mm illisible au point 1, lecture 2");
+    QTest::newRow("a position a thousand kilometres and more away")
+        << readingWith(1, 0, QStringLiteral("position_mm"), QJsonArray{-1.0e10, 1000})
+        << QStringLiteral("position_mm hors limites au point 2, lecture 1");
+    QTest::newRow("a reply time as text")
+        << readingWith(0, 0, QStringLiteral("reply_a_ms"), QStringLiteral("12.5"))
+        << QStringLiteral("reply_a_ms illisible au point 1, lecture 1");
+    QTest::newRow("a reply time missing")
+        << readingWith(1, 1, QStringLiteral("reply_b_ms"), QJsonValue::Undefined)
+        << QStringLiteral("reply_b_ms illisible au point 2, lecture 2");
+    QTest::newRow("a reply before its request")
+        << readingWith(1, 0, QStringLiteral("reply_b_ms"), -0.5)
+        << QStringLiteral("reply_b_ms hors limites au point 2, lecture 1");
+
+    const QString outside = QStringLiteral("next_point ne désigne aucun des 3 points");
+    QTest::newRow("next point past the last")
+        << surveyWith(QStringLiteral("next_point"), 3) << outside;
+    QTest::newRow("next point below the first")
+        << surveyWith(QStringLiteral("next_point"), -1) << outside;
+    QTest::newRow("next point between two")
+        << surveyWith(QStringLiteral("next_point"), 0.5) << QStringLiteral("next_point illisible");
+    QTest::newRow("next point missing")
+        << surveyWith(QStringLiteral("next_point"), QJsonValue::Undefined)
+        << QStringLiteral("next_point illisible");
+
+    // Good JSON, but more of it than a survey file holds: refused unread.
+    QTest::newRow("too large") << good + QByteArray(MostSurveyFileSize + 1 - good.size(), ' ')
+                               << QStringLiteral("le fichier dépasse 16 Mio");
+}
+
+void TestSurvey::savedSurveyRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("releve.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(content) == content.size());
+    file.close();
+
+    const QString message = messageOf([&] { readSavedSurvey(path); });
+    const QString expected = OpenRefused.arg(path, reason);
+    QVERIFY2(message.startsWith(expected), qPrintable(message));
+}
+
+void TestSurvey::tooManyReadingsToSave()
+{
+    // 101 points short of a reading each of their most: more than a file
+    // keeps, refused before any file is made.
+    TSavedSurvey survey;
+    for (int i = 0; i <= 100; ++i)
+        survey.points.push_back({{500, 500}, Readings(MostSurveyFileReadings / 100 - 9, failed())});
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("releve.json"));
+    QCOMPARE(messageOf([&] { writeSavedSurvey(path, survey); }),
+             QStringLiteral("Impossible d'enregistrer le relevé %1 : il compte plus de "
+                            "100000 lectures")
+                 .arg(path));
+    QVERIFY(!QFile::exists(path));
+    // The fixture itself reads back once a point is dropped.
+    survey.points.pop_back();
+    writeSavedSurvey(path, survey);
+    QCOMPARE(readSavedSurvey(path).points.size(), std::size_t(100));
 }
 
 QTEST_APPLESS_MAIN(TestSurvey)

@@ -2,7 +2,8 @@
 // The survey of the table in the real window, against the virtual beacons:
 // opened from the field's menu, a grid measured point by point with the
 // readings the window publishes, the arrows on the field, the readings per
-// point kept, points read from a file, and the survey written to a folder.
+// point kept, points read from a file, the survey written to a folder, and
+// saved to a file and opened again to go on.
 #include "app/mainform.h"
 #include "app/survey/TSurveyPanel.h"
 #include "app/survey/surveyview.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,6 +96,9 @@ private Q_SLOTS:
     void exportAgreesWithPanel();
     void refusedExportFolder_data();
     void refusedExportFolder();
+    void savedAndTakenUpAgain();
+    void refusedSurveyFile_data();
+    void refusedSurveyFile();
     void replayedSessionMeasuresAPoint();
 
 private:
@@ -116,6 +121,8 @@ private:
     bool makeGrid();
     bool measureAt(QPointF at, int readings);
     bool exportTo(const QString &folder);
+    // Everything the panel shows of the figures: its lines and its table.
+    QStringList panelTexts() const;
 
     QString m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -189,6 +196,20 @@ bool TestSurveyPanel::exportTo(const QString &folder)
 {
     QTest::mouseClick(inPanel<QAbstractButton>("btnExport"), Qt::LeftButton);
     return answerFileDialog(QStringLiteral("SurveyExportDialog"), folder);
+}
+
+QStringList TestSurveyPanel::panelTexts() const
+{
+    QStringList texts;
+    for (const char *name : {"lblProgress", "lblRms", "lblMeanError", "lblCep", "lblCe95",
+                             "lblAvailability", "lblReply", "lblPoints", "lblReadings"})
+        texts << panelLine(name);
+    const auto *table = inPanel<QTableWidget>("tblPoints");
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column)
+            texts << table->item(row, column)->text();
+    }
+    return texts;
 }
 
 void TestSurveyPanel::gridMeasuredAtTruePositions()
@@ -480,6 +501,136 @@ void TestSurveyPanel::refusedExportFolder()
     // The survey goes on.
     QVERIFY(panel()->isVisible());
     QCOMPARE(panel()->figures().asked, Readings);
+}
+
+void TestSurveyPanel::savedAndTakenUpAgain()
+{
+    QVERIFY(openSurvey());
+    QVERIFY(!inPanel<QAbstractButton>("btnSave")->isEnabled());
+    QVERIFY(makeGrid());
+    QVERIFY(measureAt(GridPoints[0], Readings));
+    // Beacon A silent for the second point's first reading: a reading
+    // without a position or A's reply time for the file to keep.
+    m_beacons->setTargetMm(GridPoints[1]);
+    QTest::mouseClick(inPanel<QAbstractButton>("btnMeasure"), Qt::LeftButton);
+    // Not while a point takes readings.
+    QVERIFY(!inPanel<QAbstractButton>("btnSave")->isEnabled());
+    QVERIFY(!inPanel<QAbstractButton>("btnOpen")->isEnabled());
+    m_beacons->a().setFault(beacons::Fault::NoAnswer);
+    QVERIFY(m_window->readOnce());
+    m_beacons->a().setFault(beacons::Fault::None);
+    for (int i = 1; i < Readings; ++i)
+        QVERIFY(m_window->readOnce());
+    QVERIFY(!panel()->collecting());
+    boxes->clear();
+    QCOMPARE(panel()->currentPoint(), 2);
+    const TSurveyFigures before = panel()->figures();
+    const QStringList textsBefore = panelTexts();
+
+    const QString path = m_dir->filePath(QStringLiteral("releve.json"));
+    QTest::mouseClick(inPanel<QAbstractButton>("btnSave"), Qt::LeftButton);
+    QVERIFY(answerFileDialog(QStringLiteral("SurveySaveDialog"), path));
+    QTRY_VERIFY(QFileInfo::exists(path));
+    QVERIFY(boxes->boxes().isEmpty());
+
+    // Another day: a new survey window, asking for another count of
+    // readings, opens the file.
+    panel()->close();
+    QTRY_VERIFY(!panel());
+    QVERIFY(openSurvey());
+    QVERIFY(panel()->points().empty());
+    inPanel<QSpinBox>("spReadings")->setValue(Readings + 4);
+    QTest::mouseClick(inPanel<QAbstractButton>("btnOpen"), Qt::LeftButton);
+    QVERIFY(answerFileDialog(QStringLiteral("SurveyOpenDialog"), path));
+    QTRY_COMPARE(panel()->points().size(), GridPoints.size());
+    QVERIFY(boxes->boxes().isEmpty());
+
+    // The same readings under the same geometry: the same figures, to the
+    // last bit, and the same texts.
+    const TSurveyFigures &after = panel()->figures();
+    QCOMPARE(after.asked, before.asked);
+    QCOMPARE(after.placed, before.placed);
+    QCOMPARE(after.placed, 2 * Readings - 1);
+    QVERIFY(after.rmsErrorMm == before.rmsErrorMm);
+    QVERIFY(after.cepMm == before.cepMm && after.ce95Mm == before.ce95Mm);
+    QVERIFY(after.meanReplyMsA == before.meanReplyMsA);
+    QVERIFY(after.meanReplyMsB == before.meanReplyMsB);
+    for (std::size_t i = 0; i < GridPoints.size(); ++i) {
+        const TSurveyPointFigures &a = after.points[i];
+        const TSurveyPointFigures &b = before.points[i];
+        QCOMPARE(a.trueMm, b.trueMm);
+        QCOMPARE(a.asked, b.asked);
+        QVERIFY(a.rmsErrorMm == b.rmsErrorMm);
+        QVERIFY(a.biasMm.has_value() == b.biasMm.has_value());
+        if (a.biasMm)
+            QVERIFY(a.biasMm->x() == b.biasMm->x() && a.biasMm->y() == b.biasMm->y());
+    }
+    QCOMPARE(panelTexts(), textsBefore);
+    QCOMPARE(inPanel<QSpinBox>("spReadings")->value(), Readings);
+    // The field follows: the arrows of the two points measured, the third
+    // ringed.
+    QVERIFY(overlay()->marks()[0].arrowHeadPx && overlay()->marks()[1].arrowHeadPx);
+    QVERIFY(!overlay()->marks()[2].arrowHeadPx);
+    QVERIFY(overlay()->marks()[2].current);
+
+    // "Mesurer le point" goes on where it stopped.
+    for (std::size_t i = 2; i < GridPoints.size(); ++i) {
+        QCOMPARE(panel()->currentPoint(), int(i));
+        QVERIFY(measureAt(GridPoints[i], Readings));
+    }
+    QCOMPARE(panel()->currentPoint(), -1);
+    QCOMPARE(panelLine("lblProgress"), QStringLiteral("Relevé complet"));
+    QCOMPARE(panelLine("lblPoints"), QStringLiteral("Points : 6 / 6"));
+    QCOMPARE(panelLine("lblReadings"), QStringLiteral("Lectures : 18, dont 17 placées"));
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+void TestSurveyPanel::refusedSurveyFile_data()
+{
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("saved under a regular file")
+        << true << QStringLiteral("Impossible d'enregistrer le relevé %1 : ");
+    QTest::newRow("opened, of a later version")
+        << false
+        << QStringLiteral("Impossible d'ouvrir le relevé %1 : il est de la version 2 du format");
+}
+
+void TestSurveyPanel::refusedSurveyFile()
+{
+    QFETCH(bool, saving);
+    QFETCH(QString, message);
+    QVERIFY(openSurvey());
+    QVERIFY(makeGrid());
+    QVERIFY(measureAt(GridPoints[0], Readings));
+    const QStringList textsBefore = panelTexts();
+
+    QString path;
+    if (saving) {
+        path = makeBadPath(BadPath::FileAsDirectory, m_dir->path(), QStringLiteral("releve.json"));
+        QVERIFY(!path.isEmpty());
+        QTest::mouseClick(inPanel<QAbstractButton>("btnSave"), Qt::LeftButton);
+        QVERIFY(answerFileDialog(QStringLiteral("SurveySaveDialog"), path));
+    } else {
+        path = m_dir->filePath(QStringLiteral("releve.json"));
+        QVERIFY(writeFile(
+            path, QByteArray(R"({"format":"orvela-survey","version":2,"readings_per_point":7,)"
+                             R"("next_point":0,"points":[{"true_mm":[0,0],"readings":[]}]})")));
+        QTest::mouseClick(inPanel<QAbstractButton>("btnOpen"), Qt::LeftButton);
+        QVERIFY(answerFileDialog(QStringLiteral("SurveyOpenDialog"), path));
+    }
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    const QString text = boxes->boxes().front().text;
+    QVERIFY2(text.startsWith(message.arg(QDir::toNativeSeparators(path))), qPrintable(text));
+
+    // The survey as it was, and it goes on.
+    QCOMPARE(panelTexts(), textsBefore);
+    QCOMPARE(panel()->currentPoint(), 1);
+    QCOMPARE(inPanel<QSpinBox>("spReadings")->value(), Readings);
+    QCOMPARE(overlay()->marks().size(), GridPoints.size());
+    QVERIFY(measureAt(GridPoints[1], Readings));
+    QCOMPARE(panel()->figures().asked, 2 * Readings);
 }
 
 void TestSurveyPanel::replayedSessionMeasuresAPoint()

@@ -3,10 +3,12 @@
 
 #include "app/widgets/toolwindowparts.h"
 
+#include "app/dialogs/savefiledialog.h"
 #include "app/errorhold.h"
 #include "app/survey/surveyexport.h"
 #include "base/filewriter.h"
 #include "positioning/precisiontext.h"
+#include "positioning/surveyfile.h"
 #include "positioning/surveypoints.h"
 #include "settings/RzRegIniFile.h"
 
@@ -28,7 +30,6 @@ const QString Title = QStringLiteral("Relevé du terrain");
 const QString Section = QStringLiteral("Releve");
 const QString KeyReadingsPerPoint = QStringLiteral("ReadingsPerPoint");
 constexpr int DefaultReadingsPerPoint = 20;
-constexpr int MostReadingsPerPoint = 1000;
 constexpr int DefaultDepthMm = 2000;
 constexpr int DefaultMarginMm = 250;
 const int GridSteps[] = {250, 500};
@@ -38,6 +39,12 @@ const QString PointsCaption = QStringLiteral("Charger des points de relevé");
 const QString PointsFilter = QStringLiteral("Fichiers CSV (*.csv);;Tous les fichiers (*)");
 const QString ExportCaption = QStringLiteral("Exporter le relevé dans un dossier");
 const QString TooLarge = QStringLiteral("Le fichier de points %1 est trop grand");
+const QString SurveyFilter = QStringLiteral("Relevés (*.json);;Tous les fichiers (*)");
+const QString SaveCaption = QStringLiteral("Enregistrer le relevé");
+const QString OpenCaption = QStringLiteral("Ouvrir un relevé");
+const QString StillMeasuring =
+    QStringLiteral("Le point %1 prend encore ses lectures : enregistrez le relevé une fois "
+                   "qu'il les a toutes");
 
 QSpinBox *makeSpinBox(QWidget *parent, const char *name, int lowest, int highest, int value)
 {
@@ -102,8 +109,8 @@ TSurveyPanel::TSurveyPanel(TRzRegIniFile &store, TErrorHold &errors, QWidget *pa
     spMargin->setSuffix(QStringLiteral(" mm"));
     btnGrid = toolWindowButton(this, "btnGrid", QStringLiteral("Créer la grille"));
     btnLoad = toolWindowButton(this, "btnLoad", QStringLiteral("Charger des points…"));
-    spReadings = makeSpinBox(this, "spReadings", 1, MostReadingsPerPoint,
-                             qBound(1, perPoint, MostReadingsPerPoint));
+    spReadings = makeSpinBox(this, "spReadings", 1, MostSurveyReadingsPerPoint,
+                             qBound(1, perPoint, MostSurveyReadingsPerPoint));
     lblProgress = toolWindowLine(this, "lblProgress");
     btnMeasure = toolWindowButton(this, "btnMeasure", QStringLiteral("Mesurer le point"));
     tblPoints = new QTableWidget(0, 9, this);
@@ -126,6 +133,8 @@ TSurveyPanel::TSurveyPanel(TRzRegIniFile &store, TErrorHold &errors, QWidget *pa
     lblReply = toolWindowLine(this, "lblReply");
     lblPoints = toolWindowLine(this, "lblPoints");
     lblReadings = toolWindowLine(this, "lblReadings");
+    btnOpen = toolWindowButton(this, "btnOpen", QStringLiteral("Ouvrir un relevé…"));
+    btnSave = toolWindowButton(this, "btnSave", QStringLiteral("Enregistrer le relevé…"));
     btnExport = toolWindowButton(this, "btnExport", QStringLiteral("Exporter le relevé…"));
 
     auto *grid = new QHBoxLayout;
@@ -151,6 +160,8 @@ TSurveyPanel::TSurveyPanel(TRzRegIniFile &store, TErrorHold &errors, QWidget *pa
         table->addWidget(line);
 
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnOpen);
+    buttons->addWidget(btnSave);
     buttons->addStretch();
     buttons->addWidget(btnExport);
 
@@ -168,6 +179,10 @@ TSurveyPanel::TSurveyPanel(TRzRegIniFile &store, TErrorHold &errors, QWidget *pa
             [this] { m_errors.run([this] { measure(); }); });
     connect(btnExport, &QPushButton::clicked, this,
             [this] { m_errors.run([this] { askExportFolder(); }); });
+    connect(btnSave, &QPushButton::clicked, this,
+            [this] { m_errors.run([this] { askSaveFile(); }); });
+    connect(btnOpen, &QPushButton::clicked, this,
+            [this] { m_errors.run([this] { askSurveyFile(); }); });
     connect(spReadings, &QSpinBox::valueChanged, this,
             [this](int count) { m_errors.run([&] { readingsPerPointChanged(count); }); });
     connect(tblPoints, &QTableWidget::cellClicked, this,
@@ -294,6 +309,50 @@ void TSurveyPanel::exportTo(const QString &folder)
         m_writePictures(folder);
 }
 
+void TSurveyPanel::askSaveFile()
+{
+    askFileToWrite(this, m_errors, QStringLiteral("SurveySaveDialog"), SaveCaption, SurveyFilter,
+                   ExistingFile::Replace, [this](const QString &path) { saveTo(path); });
+}
+
+void TSurveyPanel::saveTo(const QString &path)
+{
+    // The button is off while a point takes readings, and the dialog holds
+    // the window's buttons until it closes; were a point still taking
+    // readings, the half it has would open again as all of its readings.
+    if (collecting())
+        throw EAppError(StillMeasuring.arg(m_current + 1));
+    writeSavedSurvey(path, {m_points, spReadings->value(), m_current});
+}
+
+void TSurveyPanel::askSurveyFile()
+{
+    auto *dialog = new QFileDialog(this, OpenCaption, QString(), SurveyFilter);
+    dialog->setObjectName(QStringLiteral("SurveyOpenDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    connect(
+        dialog, &QFileDialog::fileSelected, this,
+        [this](const QString &path) { m_errors.run([&] { openFrom(path); }); },
+        Qt::QueuedConnection);
+    dialog->open();
+}
+
+void TSurveyPanel::openFrom(const QString &path)
+{
+    // Read whole before anything changes: a refused file leaves the survey
+    // as it was.
+    TSavedSurvey survey = readSavedSurvey(path);
+    m_points = std::move(survey.points);
+    m_current = survey.nextPoint;
+    m_remaining = 0;
+    // Kept in the settings by the spin box's own handler, as when the
+    // operator sets it.
+    spReadings->setValue(survey.readingsPerPoint);
+    recompute();
+}
+
 void TSurveyPanel::recompute()
 {
     m_figures = surveyFigures(m_points, m_geometry);
@@ -324,7 +383,8 @@ void TSurveyPanel::refresh()
                      frenchDecimal(m_points[std::size_t(m_current)].trueMm.y(), 0)));
     btnMeasure->setEnabled(m_current >= 0 && !collecting());
     btnExport->setEnabled(m_figures.asked > 0);
-    for (QWidget *setting : {static_cast<QWidget *>(btnGrid), static_cast<QWidget *>(btnLoad)})
+    btnSave->setEnabled(count > 0 && !collecting());
+    for (QPushButton *setting : {btnGrid, btnLoad, btnOpen})
         setting->setEnabled(!collecting());
 
     tblPoints->setRowCount(count);

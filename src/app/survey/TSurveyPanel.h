@@ -23,6 +23,7 @@ class TRzRegIniFile;
 // readings the window publishes, however they are read and whether or not
 // they place the target, are that point's, and the survey moves on to the
 // next point. Each point's figures and the table's follow every reading.
+// A survey saved to a file is opened again to go on where it stopped.
 // Like the precision window it stands beside the main window without taking
 // the focus from it, so F5 keeps reading.
 class TSurveyPanel : public QWidget
@@ -76,6 +77,10 @@ private:
     void measure();
     void askExportFolder();
     void exportTo(const QString &folder);
+    void askSaveFile();
+    void saveTo(const QString &path);
+    void askSurveyFile();
+    void openFrom(const QString &path);
     void readingsPerPointChanged(int count);
     void recompute();
     void refresh();
@@ -107,5 +112,7 @@ private:
     QLabel *lblReply = nullptr;
     QLabel *lblPoints = nullptr;
     QLabel *lblReadings = nullptr;
+    QPushButton *btnOpen = nullptr;
+    QPushButton *btnSave = nullptr;
     QPushButton *btnExport = nullptr;
 };
