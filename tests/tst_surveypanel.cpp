@@ -5,6 +5,7 @@
 // point kept, points read from a file, the survey written to a folder, and
 // saved to a file and opened again to go on.
 #include "app/mainform.h"
+#include "app/precision/TPrecisionPanel.h"
 #include "app/survey/TSurveyPanel.h"
 #include "app/survey/surveyview.h"
 #include "field/TSurveyOverlay.h"
@@ -27,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -100,6 +102,7 @@ private Q_SLOTS:
     void refusedSurveyFile_data();
     void refusedSurveyFile();
     void replayedSessionMeasuresAPoint();
+    void calibratedTableWithinFifteenMillimetres();
 
 private:
     TMainForm *form() const { return m_window->form(); }
@@ -670,4 +673,56 @@ void TestSurveyPanel::replayedSessionMeasuresAPoint()
 }
 
 QTEST_MAIN(TestSurveyPanel)
+void TestSurveyPanel::calibratedTableWithinFifteenMillimetres()
+{
+    // Beacons a few centimetres outside the corners, each turned by a few
+    // steps, calibrated on five known points in the precision panel.
+    m_beacons->setTable(beacons::TableLayout{{-40, -40, 2}, {3040, -40, -3}});
+    QVERIFY(m_window->chooseFromField("actPrecision"));
+    auto *precision = form()->findChild<TPrecisionPanel *>();
+    QVERIFY(precision);
+    for (QPointF point : {QPointF(500, 500), QPointF(2500, 500), QPointF(1500, 1000),
+                          QPointF(700, 1700), QPointF(2300, 1700)}) {
+        m_beacons->setTargetMm(point);
+        QVERIFY(m_window->readOnce());
+        precision->findChild<QLineEdit *>(QStringLiteral("edTrueX"))
+            ->setText(QString::number(point.x()));
+        precision->findChild<QLineEdit *>(QStringLiteral("edTrueY"))
+            ->setText(QString::number(point.y()));
+        QTest::mouseClick(precision->findChild<QAbstractButton *>(QStringLiteral("btnAddPoint")),
+                          Qt::LeftButton);
+    }
+    QTest::mouseClick(precision->findChild<QAbstractButton *>(QStringLiteral("btnCalibrate")),
+                      Qt::LeftButton);
+    QVERIFY(boxes->boxes().isEmpty());
+    precision->close();
+
+    // A grid over the table, 500 mm from its edges: 15 points. Nearer the
+    // beacons' edge the two bearings run nearly parallel, and a step's
+    // rounding alone moves the target 16 mm there, calibrated or not.
+    QVERIFY(openSurvey());
+    inPanel<QSpinBox>("spDepth")->setValue(2000);
+    auto *step = inPanel<QComboBox>("cbStep");
+    step->setCurrentIndex(step->findData(500));
+    inPanel<QSpinBox>("spMargin")->setValue(500);
+    inPanel<QSpinBox>("spReadings")->setValue(Readings);
+    QTest::mouseClick(inPanel<QAbstractButton>("btnGrid"), Qt::LeftButton);
+    QCOMPARE(int(panel()->points().size()), 15);
+    while (panel()->currentPoint() >= 0)
+        QVERIFY(
+            measureAt(panel()->points()[std::size_t(panel()->currentPoint())].trueMm, Readings));
+
+    double worst = 0.0;
+    for (const TSurveyPoint &point : panel()->points()) {
+        QCOMPARE(int(point.readings.size()), Readings);
+        for (const TSurveyReading &reading : point.readings) {
+            QVERIFY(reading.positionMm);
+            worst = std::max(worst, std::hypot(reading.positionMm->x() - point.trueMm.x(),
+                                               reading.positionMm->y() - point.trueMm.y()));
+        }
+    }
+    QVERIFY2(worst <= 15.0, qPrintable(QString::number(worst)));
+    QVERIFY(*panel()->figures().ce95Mm <= 15.0);
+}
+
 #include "tst_surveypanel.moc"
