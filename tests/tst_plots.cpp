@@ -257,6 +257,10 @@ void TestPlots::histogramBins_data()
     QTest::newRow("tenths of a millisecond on their own bins")
         << 20.0 << 20.3 << 3 << QList<double>{20.0, 20.1, 20.2, 20.3} << QList<int>{1, 1, 2} << 0
         << 0;
+    // The sum of tenths of a millisecond lands a hair off a round edge.
+    QTest::newRow("a hair beyond an edge is on it")
+        << 50.0 << 50.05 << 1 << QList<double>{50.0 - 1e-12, 50.05 + 1e-12} << QList<int>{2} << 0
+        << 0;
     QTest::newRow("no number counts nowhere")
         << 0.0 << 1.0 << 1 << QList<double>{nan, 0.5} << QList<int>{1} << 0 << 0;
 }
@@ -299,6 +303,13 @@ void TestPlots::histogramRange_data()
     QList<double> stray(100, 50.0);
     stray << 2000.0;
     QTest::newRow("a stray value does not squeeze the rest") << stray << 50.0 << 50.05 << 1 << 1;
+    // Readings 50 ms apart on the traffic clock, in seconds: the intervals
+    // come out a hair either side of 50 ms.
+    QList<double> periodic;
+    for (int i = 1; i <= 100; ++i)
+        periodic << (double(10000 + 500 * i) / 10000.0 - double(10000 + 500 * (i - 1)) / 10000.0) *
+                        1000.0;
+    QTest::newRow("a steady period on its own bar") << periodic << 50.0 << 50.05 << 1 << 0;
     QTest::newRow("no finite value")
         << QList<double>{std::numeric_limits<double>::infinity()} << 0.0 << 0.0 << 0 << 0;
 }
