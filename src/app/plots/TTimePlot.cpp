@@ -45,8 +45,8 @@ struct Column
 
 TTimePlot::TTimePlot(const TPlotHistory &history, TErrorHold &errors, Coordinate coordinate,
                      QWidget *parent)
-    : TPlotWidget(history, errors, coordinate == Coordinate::X ? XTitle : YTitle, parent),
-      m_coordinate(coordinate)
+    : TPlotWidget(errors, coordinate == Coordinate::X ? XTitle : YTitle, parent),
+      m_history(history), m_coordinate(coordinate)
 {}
 
 QColor TTimePlot::rawColour()
