@@ -3,17 +3,22 @@
 // time, its ring, the time between readings), the histograms' bins and
 // range, the axes' ticks; then the "Tracés" window in the real window
 // against the virtual beacons, its dots where the readings put them, its
-// histograms counting each reading once, and each plot saved as a picture.
+// histograms counting each reading once, and each plot saved as a picture;
+// the precision run's distances from its mean, their bins and the curve the
+// predicted spread gives, and their plot while the precision panel is open.
 #include "app/mainform.h"
+#include "app/plots/TErrorPlot.h"
 #include "app/plots/THistogramPlot.h"
 #include "app/plots/TPlotsWindow.h"
 #include "app/plots/TTimePlot.h"
 #include "app/plots/plotaxes.h"
+#include "app/precision/TPrecisionPanel.h"
 #include "support/beaconwindow.h"
 #include "support/filedialogdriver.h"
 #include "support/menudriver.h"
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
+#include "tracking/errorhistogram.h"
 #include "tracking/plotseries.h"
 #include "tracking/streamrecord.h"
 #include "tracking/trackingstage.h"
@@ -25,9 +30,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <limits>
@@ -105,11 +113,18 @@ private Q_SLOTS:
     void histogramRange();
     void axisTicks_data();
     void axisTicks();
+    void distanceDensity_data();
+    void distanceDensity();
+    void deviationSpread_data();
+    void deviationSpread();
+    void errorBins_data();
+    void errorBins();
 
     void cleanup();
     void dotsWhereTheReadingsPutThem();
     void filteredLineWhileTracking();
     void histogramsCountEachReading();
+    void errorHistogramFollowsTheRun();
     void plotSaved_data();
     void plotSaved();
 
@@ -119,6 +134,7 @@ private:
     // The real window against the virtual beacons, sweeping.
     bool startWindow();
     bool openPlots();
+    TPrecisionPanel *openPrecision();
     std::unique_ptr<QSignalSpy> spyTracked() const
     {
         return std::make_unique<QSignalSpy>(form()->findChild<TTrackingStage *>(),
@@ -257,6 +273,10 @@ void TestPlots::histogramBins_data()
     QTest::newRow("tenths of a millisecond on their own bins")
         << 20.0 << 20.3 << 3 << QList<double>{20.0, 20.1, 20.2, 20.3} << QList<int>{1, 1, 2} << 0
         << 0;
+    // The sum of tenths of a millisecond lands a hair off a round edge.
+    QTest::newRow("a hair beyond an edge is on it")
+        << 50.0 << 50.05 << 1 << QList<double>{50.0 - 1e-12, 50.05 + 1e-12} << QList<int>{2} << 0
+        << 0;
     QTest::newRow("no number counts nowhere")
         << 0.0 << 1.0 << 1 << QList<double>{nan, 0.5} << QList<int>{1} << 0 << 0;
 }
@@ -299,6 +319,13 @@ void TestPlots::histogramRange_data()
     QList<double> stray(100, 50.0);
     stray << 2000.0;
     QTest::newRow("a stray value does not squeeze the rest") << stray << 50.0 << 50.05 << 1 << 1;
+    // Readings 50 ms apart on the traffic clock, in seconds: the intervals
+    // come out a hair either side of 50 ms.
+    QList<double> periodic;
+    for (int i = 1; i <= 100; ++i)
+        periodic << (double(10000 + 500 * i) / 10000.0 - double(10000 + 500 * (i - 1)) / 10000.0) *
+                        1000.0;
+    QTest::newRow("a steady period on its own bar") << periodic << 50.0 << 50.05 << 1 << 0;
     QTest::newRow("no finite value")
         << QList<double>{std::numeric_limits<double>::infinity()} << 0.0 << 0.0 << 0 << 0;
 }
@@ -361,6 +388,172 @@ void TestPlots::axisTicks()
     for (const double value : ticks.values)
         got << tickText(value, ticks.step);
     QCOMPARE(got, labels);
+}
+
+void TestPlots::distanceDensity_data()
+{
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("major");
+    QTest::addColumn<double>("minor");
+    QTest::addColumn<double>("density");
+
+    // Rayleigh: r / σ² · exp(−r² / 2σ²).
+    QTest::newRow("circular, at one sd") << 2.0 << 2.0 << 2.0 << 0.3032653298563167;
+    QTest::newRow("nothing at the centre") << 0.0 << 2.0 << 1.0 << 0.0;
+    QTest::newRow("no negative distance") << -1.0 << 2.0 << 2.0 << 0.0;
+    // r / (σ₁σ₂) · exp(−r²/4 · (1/σ₁² + 1/σ₂²)) · I₀(r²/4 · (1/σ₂² − 1/σ₁²)).
+    QTest::newRow("twice as long as wide") << 1.0 << 2.0 << 1.0 << 0.3690299935661065;
+    QTest::newRow("four times, in the tail") << 3.0 << 2.0 << 0.5 << 0.13589935684912252;
+    // Far past where I₀ alone would overflow a double.
+    QTest::newRow("a hundred times") << 5.0 << 10.0 << 0.1 << 0.07043068369462843;
+    // Twice the normal's density on one side.
+    QTest::newRow("along a line") << 2.0 << 2.0 << 0.0 << 0.24197072451914337;
+    QTest::newRow("no spread") << 1.0 << 0.0 << 0.0 << 0.0;
+}
+
+void TestPlots::distanceDensity()
+{
+    QFETCH(double, distance);
+    QFETCH(double, major);
+    QFETCH(double, minor);
+    QFETCH(double, density);
+
+    const double got = ::distanceDensity(distance, {major, minor});
+    QVERIFY2(std::abs(got - density) < 1e-9, qPrintable(QString::number(got, 'g', 17)));
+}
+
+void TestPlots::deviationSpread_data()
+{
+    QTest::addColumn<double>("sdX");
+    QTest::addColumn<double>("sdY");
+    QTest::addColumn<double>("radius95");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("major");
+    QTest::addColumn<double>("minor");
+
+    // The 95 % radius is sqrt(5.991) times the long axis's sd; around the
+    // mean of n positions each sd shrinks by sqrt((n − 1) / n).
+    QTest::newRow("along the axes, five positions")
+        << 3.0 << 4.0 << 9.790987322723266 << 5 << 3.5777087639996634 << 2.6832815729997477;
+    // Variances 1 and 1, covariance 0.6: axes of variance 1.6 and 0.4.
+    QTest::newRow("correlated, 101 positions")
+        << 1.0 << 1.0 << 3.0961820481639597 << 101 << 1.2586335510551052 << 0.6293167755275526;
+    QTest::newRow("one position, no spread about its mean")
+        << 1.0 << 1.0 << 2.4477468306808166 << 1 << 0.0 << 0.0;
+    QTest::newRow("no spread predicted") << 0.0 << 0.0 << 0.0 << 10 << 0.0 << 0.0;
+}
+
+void TestPlots::deviationSpread()
+{
+    QFETCH(double, sdX);
+    QFETCH(double, sdY);
+    QFETCH(double, radius95);
+    QFETCH(int, count);
+    QFETCH(double, major);
+    QFETCH(double, minor);
+
+    const std::optional<TPrincipalSpread> spread =
+        ::deviationSpread(TPredictedSpread{sdX, sdY, radius95}, count);
+    QCOMPARE(spread.has_value(), major > 0.0);
+    if (!spread)
+        return;
+    QVERIFY2(std::abs(spread->majorSdMm - major) < 1e-9,
+             qPrintable(QString::number(spread->majorSdMm)));
+    QVERIFY2(std::abs(spread->minorSdMm - minor) < 1e-9,
+             qPrintable(QString::number(spread->minorSdMm)));
+}
+
+void TestPlots::errorBins_data()
+{
+    QTest::addColumn<QList<QPointF>>("positions");
+    // sd x, sd y and 95 % radius; none when empty.
+    QTest::addColumn<QList<double>>("predicted");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<int>("above");
+    // A point of the expected curve: a distance and the readings a bin
+    // holds there; none when the distance is negative.
+    QTest::addColumn<double>("curveAt");
+    QTest::addColumn<double>("curveCount");
+
+    // Every corner √2 from the middle; √2 / 10 bins rounds to 0,2 mm.
+    const QList<QPointF> square{{0, 0}, {2, 0}, {0, 2}, {2, 2}};
+    QTest::newRow("a square's corners") << square << QList<double>{} << 1.6
+                                        << QList<int>{0, 0, 0, 0, 0, 0, 0, 4} << 0 << -1.0 << 0.0;
+    QTest::newRow("all in one place") << QList<QPointF>{{5, 5}, {5, 5}, {5, 5}} << QList<double>{}
+                                      << 0.1 << QList<int>{3} << 0 << -1.0 << 0.0;
+    // The mean at (1, 0): 99 positions 1 mm from it, up to the last bin's
+    // top edge, and one 99 mm away, counted apart.
+    QList<QPointF> stray(99, QPointF(0, 0));
+    stray << QPointF(100, 0);
+    QTest::newRow("a stray beyond the 99th percentile")
+        << stray << QList<double>{} << 1.0 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 99} << 1 << -1.0
+        << 0.0;
+    // Sd 1 mm each way, sqrt(3/4) about the mean of four: the range reaches
+    // the curve's 99 % (3,03 sd = 2,63 mm) in bins of 0,5 mm; at 1 mm,
+    // 4 × 0,5 × Rayleigh(1; 0,75) = 2 × exp(−2/3) / 0,75.
+    QTest::newRow("circular prediction")
+        << square << QList<double>{1.0, 1.0, 2.4477468306808166} << 3.0
+        << QList<int>{0, 0, 4, 0, 0, 0} << 0 << 1.0 << 1.3691123174202453;
+    // Sds 2 and 1 mm: about the mean, sqrt(3) and sqrt(3/4); bins of 1 mm.
+    QTest::newRow("elongated prediction")
+        << square << QList<double>{2.0, 1.0, 4.895493661361633} << 6.0
+        << QList<int>{0, 4, 0, 0, 0, 0} << 0 << 1.5 << 1.6928009159617137;
+    QTest::newRow("no position") << QList<QPointF>{} << QList<double>{1.0, 1.0, 2.45} << 0.0
+                                 << QList<int>{} << 0 << -1.0 << 0.0;
+}
+
+void TestPlots::errorBins()
+{
+    QFETCH(QList<QPointF>, positions);
+    QFETCH(QList<double>, predicted);
+    QFETCH(double, high);
+    QFETCH(QList<int>, counts);
+    QFETCH(int, above);
+    QFETCH(double, curveAt);
+    QFETCH(double, curveCount);
+
+    std::optional<TPredictedSpread> spread;
+    if (!predicted.isEmpty())
+        spread = TPredictedSpread{predicted[0], predicted[1], predicted[2]};
+    constexpr int CurvePoints = 121;
+    const std::optional<TErrorHistogram> errors = ::errorHistogram(
+        std::vector<QPointF>(positions.begin(), positions.end()), spread, 10, CurvePoints);
+    QCOMPARE(errors.has_value(), !counts.isEmpty());
+    if (!errors)
+        return;
+    QCOMPARE(errors->count, int(positions.size()));
+    const THistogram &bins = errors->bins;
+    QCOMPARE(bins.low(), 0.0);
+    QVERIFY2(std::abs(bins.high() - high) < 1e-9, qPrintable(QString::number(bins.high())));
+    QList<int> got;
+    for (int bin = 0; bin < bins.binCount(); ++bin)
+        got << bins.count(bin);
+    QCOMPARE(got, counts);
+    QCOMPARE(bins.above(), above);
+
+    QCOMPARE(errors->expected.empty(), !spread.has_value());
+    if (!spread)
+        return;
+    QCOMPARE(int(errors->expected.size()), CurvePoints);
+    QCOMPARE(errors->expected.front().x(), 0.0);
+    QVERIFY(std::abs(errors->expected.back().x() - high) < 1e-9);
+    const auto at =
+        std::find_if(errors->expected.begin(), errors->expected.end(),
+                     [&](const QPointF &point) { return std::abs(point.x() - curveAt) < 1e-9; });
+    QVERIFY(at != errors->expected.end());
+    QVERIFY2(std::abs(at->y() - curveCount) < 1e-9, qPrintable(QString::number(at->y(), 'g', 17)));
+    // Over the range, which reaches the curve's 99 %, the curve holds
+    // about as many readings as the run, in bins of its width.
+    double held = 0.0;
+    for (std::size_t i = 1; i < errors->expected.size(); ++i) {
+        const QPointF &left = errors->expected[i - 1];
+        const QPointF &right = errors->expected[i];
+        held += (left.y() + right.y()) / 2 * (right.x() - left.x());
+    }
+    held /= bins.binWidth();
+    QVERIFY2(held > 0.99 * errors->count && held < 1.001 * errors->count,
+             qPrintable(QString::number(held)));
 }
 
 bool TestPlots::startWindow()
@@ -496,10 +689,13 @@ void TestPlots::histogramsCountEachReading()
     auto *span = plots()->findChild<QComboBox *>(QStringLiteral("cbPlotSpan"));
     QCOMPARE(span->currentText(), QStringLiteral("30 s"));
     span->setCurrentIndex(span->findText(QStringLiteral("5 min")));
+    // The precision run's errors follow the run, not the span.
     const QList<TPlotWidget *> all = plots()->findChildren<TPlotWidget *>();
-    QCOMPARE(all.size(), 5);
-    for (const TPlotWidget *plot : all)
-        QCOMPARE(plot->windowSeconds(), 300.0);
+    QCOMPARE(all.size(), 6);
+    for (const TPlotWidget *plot : all) {
+        if (plot != plots()->errorPlot())
+            QCOMPARE(plot->windowSeconds(), 300.0);
+    }
 
     // Closed, it hides; opened again, it shows the same history.
     plots()->close();
@@ -507,6 +703,76 @@ void TestPlots::histogramsCountEachReading()
     QVERIFY(m_window->readOnce());
     QVERIFY(openPlots());
     QCOMPARE(counted("plotBetween"), 5);
+}
+
+TPrecisionPanel *TestPlots::openPrecision()
+{
+    if (!m_window->chooseFromField("actPrecision"))
+        return nullptr;
+    auto *panel = form()->findChild<TPrecisionPanel *>();
+    return panel && panel->isVisible() ? panel : nullptr;
+}
+
+void TestPlots::errorHistogramFollowsTheRun()
+{
+    QVERIFY(startWindow());
+    // Whole steps either way: positions that spread about their mean.
+    m_beacons->setNoise(1, 11);
+    QVERIFY(openPlots());
+    TErrorPlot *errors = plots()->errorPlot();
+    QCOMPARE(errors->title(), QStringLiteral("Écarts à la moyenne (mm)"));
+    // No measurement, no plot of it.
+    QVERIFY(!errors->isVisible());
+    QVERIFY(m_window->readOnce());
+    QVERIFY(!errors->isVisible());
+
+    TPrecisionPanel *panel = openPrecision();
+    QVERIFY(panel);
+    QVERIFY(errors->isVisible());
+    QVERIFY(!errors->histogram());
+    for (int reading = 0; reading < 12; ++reading)
+        QVERIFY(m_window->readOnce());
+    QCOMPARE(panel->summary().count, 12);
+    QVERIFY(errors->histogram());
+    QCOMPARE(errors->histogram()->count, 12);
+    // The run's own positions, each in the bin of its distance.
+    std::vector<QPointF> positions;
+    for (const PrecisionReading &reading : panel->readings())
+        positions.emplace_back(reading.xMm, reading.yMm);
+    const THistogram &bins = errors->histogram()->bins;
+    THistogram expected(bins.low(), bins.high(), bins.binCount());
+    for (const double distance : distancesFromMean(positions))
+        expected.add(distance);
+    QVERIFY(expected.largestCount() < 12);
+    for (int bin = 0; bin < bins.binCount(); ++bin)
+        QCOMPARE(bins.count(bin), expected.count(bin));
+    QCOMPARE(bins.above(), expected.above());
+    // The curve of the spread the panel predicts.
+    QVERIFY(!errors->histogram()->expected.empty());
+    QVERIFY(!panel->findChild<QLabel *>(QStringLiteral("lblExpected"))
+                 ->text()
+                 .endsWith(QStringLiteral("—")));
+
+    // A restart empties it; one reading predicts nothing yet.
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("btnRestart")),
+                      Qt::LeftButton);
+    QVERIFY(!errors->histogram());
+    QVERIFY(m_window->readOnce());
+    QCOMPARE(errors->histogram()->count, 1);
+    QVERIFY(errors->histogram()->expected.empty());
+
+    // Hidden, the window catches up when it opens again.
+    plots()->close();
+    QVERIFY(m_window->readOnce());
+    QVERIFY(openPlots());
+    QCOMPARE(errors->histogram()->count, 2);
+
+    // The measurement ends with its panel, and the plot goes with it.
+    panel->close();
+    QTRY_VERIFY(!errors->isVisible());
+    QVERIFY(!errors->histogram());
+    QVERIFY(m_window->readOnce());
+    QVERIFY(!errors->isVisible());
 }
 
 void TestPlots::plotSaved_data()
@@ -522,6 +788,10 @@ void TestPlots::plotSaved_data()
                                         << "a.PNG";
     QTest::newRow("time between readings as SVG") << "plotBetween"
                                                   << "between.svg";
+    QTest::newRow("errors from the mean as SVG") << "plotErrors"
+                                                 << "errors.svg";
+    QTest::newRow("errors from the mean as PNG") << "plotErrors"
+                                                 << "errors.png";
     // Under a regular file no one, not even root, can make a file.
     QTest::newRow("refused") << "plotY"
                              << "not-a-folder/y.png";
@@ -538,11 +808,15 @@ void TestPlots::plotSaved()
     QFile blocker(m_dir->filePath(QStringLiteral("not-a-folder")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    // The errors' plot shows while the precision panel is open.
+    if (plot == QStringLiteral("plotErrors"))
+        QVERIFY(openPrecision());
     for (int reading = 0; reading < 3; ++reading)
         QVERIFY(m_window->readOnce());
     QVERIFY(openPlots());
     auto *widget = plots()->findChild<TPlotWidget *>(plot);
     QVERIFY(widget);
+    QVERIFY(widget->isVisible());
 
     const QString path = m_dir->filePath(file);
     const QStringList items = pickFromContextMenu(widget, widget->rect().center(), SaveText);
@@ -573,6 +847,10 @@ void TestPlots::plotSaved()
         QVERIFY(bytes.startsWith("<?xml"));
         QVERIFY(bytes.contains("<svg"));
         QVERIFY(bytes.contains(widget->title().toHtmlEscaped().toUtf8()));
+        QXmlStreamReader xml(bytes);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     } else {
         QImage image;
         QVERIFY(image.loadFromData(bytes, "PNG"));

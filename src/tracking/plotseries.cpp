@@ -117,11 +117,13 @@ void THistogram::add(double value)
 {
     if (std::isnan(value))
         return;
-    if (value < m_low) {
+    // A hair beyond an edge is the edge itself, as the range was rounded.
+    const double slack = EdgeSlack * binWidth();
+    if (value < m_low - slack) {
         ++m_below;
         return;
     }
-    if (value > m_high) {
+    if (value > m_high + slack) {
         ++m_above;
         return;
     }

@@ -49,6 +49,7 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
                                   window, this)),
       m_menu(new QMenu(&window))
 {
+    m_plots->followPrecision(*m_precision);
     connect(&m_tracking->stage(), &TTrackingStage::tracked, this,
             [this](const TTrackedReading &reading) { guard::run([&] { follow(reading); }); });
     m_menu->setObjectName(QStringLiteral("pmTerrain"));

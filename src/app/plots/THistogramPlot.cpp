@@ -20,7 +20,8 @@ constexpr int MostTicksY = 4;
 
 THistogramPlot::THistogramPlot(const TPlotHistory &history, TErrorHold &errors, const QString &name,
                                Quantity quantity, QWidget *parent)
-    : TPlotWidget(history, errors, name, parent), m_name(name), m_quantity(std::move(quantity))
+    : TPlotWidget(errors, name, parent), m_history(history), m_name(name),
+      m_quantity(std::move(quantity))
 {}
 
 QColor THistogramPlot::barColour()
@@ -53,31 +54,36 @@ void THistogramPlot::paintPlot(QPainter &painter, const QRect &bounds) const
     const TAxisRange y = roundedRange(0.0, most, 1.0, MostTicksY);
     const TPlotAxes frame(bounds, QFontMetrics(font()), x, {0.0, y.high}, MostTicksX, MostTicksY);
     frame.draw(painter, m_name, CountName);
-    const QRect area = frame.area();
-    painter.save();
     if (!bins) {
+        painter.save();
         painter.setPen(Qt::gray);
-        painter.drawText(area, Qt::AlignCenter, NoReadingText);
+        painter.drawText(frame.area(), Qt::AlignCenter, NoReadingText);
         painter.restore();
         return;
     }
-    painter.setClipRect(area);
+    drawBars(painter, frame, *bins, frame.topRightBox());
+}
+
+void THistogramPlot::drawBars(QPainter &painter, const TPlotAxes &frame, const THistogram &bins,
+                              const QRect &outsideBox)
+{
+    painter.save();
+    painter.setClipRect(frame.area());
     painter.setPen(QPen(Qt::white, 0));
     painter.setBrush(barColour());
-    for (int bin = 0; bin < bins->binCount(); ++bin) {
-        if (bins->count(bin) == 0)
+    for (int bin = 0; bin < bins.binCount(); ++bin) {
+        if (bins.count(bin) == 0)
             continue;
-        const double left = frame.xPixel(bins->low() + bin * bins->binWidth());
-        const double right = frame.xPixel(bins->low() + (bin + 1) * bins->binWidth());
-        const double top = frame.yPixel(bins->count(bin));
+        const double left = frame.xPixel(bins.low() + bin * bins.binWidth());
+        const double right = frame.xPixel(bins.low() + (bin + 1) * bins.binWidth());
+        const double top = frame.yPixel(bins.count(bin));
         painter.drawRect(QRectF(QPointF(left, top), QPointF(right, frame.yPixel(0.0))));
     }
     painter.setClipping(false);
-    const int outside = bins->below() + bins->above();
+    const int outside = bins.below() + bins.above();
     if (outside > 0) {
         painter.setPen(Qt::black);
-        painter.drawText(frame.topRightBox(), Qt::AlignRight | Qt::AlignVCenter,
-                         OutsideText.arg(outside));
+        painter.drawText(outsideBox, Qt::AlignRight | Qt::AlignVCenter, OutsideText.arg(outside));
     }
     painter.restore();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/plots/TPlotWidget.h"
+#include "app/plots/plotaxes.h"
 #include "tracking/plotseries.h"
 
 #include <QColor>
@@ -27,11 +28,17 @@ public:
     std::optional<THistogram> histogram() const;
 
     static QColor barColour();
+    // The bars of `bins` in `frame`, and the count beyond them right-aligned
+    // in `outsideBox`.
+    static void drawBars(QPainter &painter, const TPlotAxes &frame, const THistogram &bins,
+                         const QRect &outsideBox);
 
 protected:
+    const TPlotHistory &history() const { return m_history; }
     void paintPlot(QPainter &painter, const QRect &bounds) const override;
 
 private:
+    const TPlotHistory &m_history;
     QString m_name;
     Quantity m_quantity;
 };

@@ -34,10 +34,8 @@ struct Picture
 };
 } // namespace
 
-TPlotWidget::TPlotWidget(const TPlotHistory &history, TErrorHold &errors, const QString &title,
-                         QWidget *parent)
-    : QWidget(parent), m_history(history), m_errors(errors), m_title(title),
-      m_save(new QAction(SaveText, this))
+TPlotWidget::TPlotWidget(TErrorHold &errors, const QString &title, QWidget *parent)
+    : QWidget(parent), m_errors(errors), m_title(title), m_save(new QAction(SaveText, this))
 {
     // Drawn whole on every paint: nothing of the window shows through.
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -8,10 +8,9 @@
 
 class QAction;
 class TErrorHold;
-class TPlotHistory;
 
-// One plot of the readings kept: drawn with QPainter from the history each
-// time it is painted, so that a reading costs one update() and the drawing
+// One plot of the readings: drawn with QPainter from what it shows each time
+// it is painted, so that a reading costs one update() and the drawing
 // happens only when the plot is in sight. Its context menu saves it as a
 // PNG or SVG picture, drawn as it stood when the operator asked.
 class TPlotWidget : public QWidget
@@ -19,8 +18,7 @@ class TPlotWidget : public QWidget
     Q_OBJECT
 
 public:
-    TPlotWidget(const TPlotHistory &history, TErrorHold &errors, const QString &title,
-                QWidget *parent);
+    TPlotWidget(TErrorHold &errors, const QString &title, QWidget *parent);
 
     // How far back the plot looks, in seconds from the newest reading.
     void setWindowSeconds(double seconds);
@@ -34,7 +32,6 @@ public:
     QAction *saveAction() const { return m_save; }
 
 protected:
-    const TPlotHistory &history() const { return m_history; }
     // Draws the whole plot into `bounds`.
     virtual void paintPlot(QPainter &painter, const QRect &bounds) const = 0;
 
@@ -44,7 +41,6 @@ protected:
 private:
     void save();
 
-    const TPlotHistory &m_history;
     TErrorHold &m_errors;
     QString m_title;
     double m_windowS = 30.0;

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "app/plots/TPlotsWindow.h"
 
+#include "app/plots/TErrorPlot.h"
 #include "app/plots/THistogramPlot.h"
 #include "app/plots/TTimePlot.h"
 #include "base/guard.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include <initializer_list>
 
@@ -21,6 +22,7 @@ const QString BetweenName = QStringLiteral("Temps entre lectures (ms)");
 constexpr double ShortSpanS = 30.0;
 constexpr QSize TimePlotSize(560, 170);
 constexpr QSize HistogramSize(240, 170);
+constexpr QSize ErrorPlotSize(300, 170);
 } // namespace
 
 TPlotsWindow::TPlotsWindow(const TPlotHistory &history, TErrorHold &errors, QWidget *parent)
@@ -35,7 +37,8 @@ TPlotsWindow::TPlotsWindow(const TPlotHistory &history, TErrorHold &errors, QWid
           this)),
       m_between(new THistogramPlot(
           history, errors, BetweenName,
-          [](const TPlotSample &sample) { return sample.sincePreviousMs; }, this))
+          [](const TPlotSample &sample) { return sample.sincePreviousMs; }, this)),
+      m_errors(new TErrorPlot(errors, this))
 {
     setObjectName(QStringLiteral("PlotsWindow"));
     setWindowTitle(Title);
@@ -53,6 +56,9 @@ TPlotsWindow::TPlotsWindow(const TPlotHistory &history, TErrorHold &errors, QWid
     m_replyA->setObjectName(QStringLiteral("plotReplyA"));
     m_replyB->setObjectName(QStringLiteral("plotReplyB"));
     m_between->setObjectName(QStringLiteral("plotBetween"));
+    m_errors->setObjectName(QStringLiteral("plotErrors"));
+    m_errors->setMinimumSize(ErrorPlotSize);
+    m_errors->hide();
     for (TTimePlot *plot : {m_x, m_y})
         plot->setMinimumSize(TimePlotSize);
     for (THistogramPlot *plot : {m_replyA, m_replyB, m_between})
@@ -65,11 +71,18 @@ TPlotsWindow::TPlotsWindow(const TPlotHistory &history, TErrorHold &errors, QWid
     auto *histograms = new QHBoxLayout;
     for (THistogramPlot *plot : {m_replyA, m_replyB, m_between})
         histograms->addWidget(plot);
-    auto *lines = new QVBoxLayout(this);
-    lines->addLayout(span);
-    lines->addWidget(m_x, 1);
-    lines->addWidget(m_y, 1);
-    lines->addLayout(histograms, 1);
+    // The run's errors beside x(t) and y(t); hidden, their column takes no
+    // room.
+    auto *lines = new QGridLayout(this);
+    lines->addLayout(span, 0, 0, 1, 2);
+    lines->addWidget(m_x, 1, 0);
+    lines->addWidget(m_y, 2, 0);
+    lines->addWidget(m_errors, 1, 1, 2, 1);
+    lines->addLayout(histograms, 3, 0, 1, 2);
+    for (const int row : {1, 2, 3})
+        lines->setRowStretch(row, 1);
+    lines->setColumnStretch(0, 2);
+    lines->setColumnStretch(1, 1);
 
     connect(m_span, &QComboBox::currentIndexChanged, this, [this](int index) {
         guard::run([&] { setWindowSeconds(m_span->itemData(index).toDouble()); });
@@ -91,4 +104,17 @@ void TPlotsWindow::followHistory()
     for (TPlotWidget *plot :
          std::initializer_list<TPlotWidget *>{m_x, m_y, m_replyA, m_replyB, m_between})
         plot->update();
+}
+
+void TPlotsWindow::showRunErrors(const std::vector<QPointF> &positionsMm,
+                                 const std::optional<TPredictedSpread> &predicted)
+{
+    m_errors->showRun(positionsMm, predicted);
+    m_errors->show();
+}
+
+void TPlotsWindow::hideRunErrors()
+{
+    m_errors->hide();
+    m_errors->showRun({}, std::nullopt);
 }

@@ -45,8 +45,8 @@ struct Column
 
 TTimePlot::TTimePlot(const TPlotHistory &history, TErrorHold &errors, Coordinate coordinate,
                      QWidget *parent)
-    : TPlotWidget(history, errors, coordinate == Coordinate::X ? XTitle : YTitle, parent),
-      m_coordinate(coordinate)
+    : TPlotWidget(errors, coordinate == Coordinate::X ? XTitle : YTitle, parent),
+      m_history(history), m_coordinate(coordinate)
 {}
 
 QColor TTimePlot::rawColour()
@@ -166,13 +166,17 @@ void TTimePlot::paintPlot(QPainter &painter, const QRect &bounds) const
     }
 
     // The line over the dots, where the tracker took them apart.
+    // Drawn as separate segments, whose round caps meet as round joins: as
+    // one polyline of a few thousand points the smoothed wide pen is stroked
+    // as one path, which took the raster engine some 25 ms a plot.
     bool anyFiltered = false;
     QPolygonF line;
+    std::vector<QLineF> segments;
     const auto drawLine = [&] {
         if (line.size() == 1)
             painter.drawPoint(line.first());
-        else if (line.size() > 1)
-            painter.drawPolyline(line);
+        for (int i = 1; i < line.size(); ++i)
+            segments.emplace_back(line[i - 1], line[i]);
         line.clear();
     };
     painter.setRenderHint(QPainter::Antialiasing);
@@ -190,6 +194,7 @@ void TTimePlot::paintPlot(QPainter &painter, const QRect &bounds) const
             line << QPointF(x, here.high);
     }
     drawLine();
+    painter.drawLines(segments.data(), int(segments.size()));
     painter.restore();
 
     // The legend names what is drawn.

@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QPointF>
 
+class TPlotHistory;
+
 // One coordinate of the target over time, in millimetres: the raw positions
 // as dots, the tracker's as a line while it runs. The time axis ends at the
 // newest reading. However many readings the window holds, each pixel
@@ -31,9 +33,11 @@ public:
     static QColor filteredColour();
 
 protected:
+    const TPlotHistory &history() const { return m_history; }
     void paintPlot(QPainter &painter, const QRect &bounds) const override;
 
 private:
+    const TPlotHistory &m_history;
     // The frame for `bounds` and the moment the time axis ends at.
     TPlotAxes axes(const QRect &bounds, double *endS) const;
     double value(const QPointF &mm) const;

@@ -3,7 +3,9 @@
 
 #include "app/errorhold.h"
 #include "app/plots/TPlotsWindow.h"
+#include "app/precision/precisionview.h"
 #include "base/guard.h"
+#include "positioning/precisionrun.h"
 #include "tracking/trackingstage.h"
 
 #include <QAction>
@@ -31,16 +33,51 @@ void TPlotsView::follow(const TTrackedReading &reading)
         m_plots->followHistory();
 }
 
+void TPlotsView::followPrecision(TPrecisionView &precision)
+{
+    m_precision = &precision;
+    // The run changes with every reading, a restart, a new calibration; the
+    // panel's opening and closing start and end it.
+    connect(&precision.run(), &TPrecisionRun::changed, this,
+            [this] { m_errors.run([this] { followRun(); }); });
+    connect(&precision, &TPrecisionView::measuringChanged, this,
+            [this] { m_errors.run([this] { followRun(); }); });
+}
+
+void TPlotsView::followRun()
+{
+    // A hidden window catches up when it opens again.
+    if (m_plots && m_plots->isVisible())
+        showRun();
+}
+
+void TPlotsView::showRun()
+{
+    if (!m_precision)
+        return;
+    if (!m_precision->measuring()) {
+        m_plots->hideRunErrors();
+        return;
+    }
+    std::vector<QPointF> positions;
+    positions.reserve(m_precision->run().readings().size());
+    for (const PrecisionReading &reading : m_precision->run().readings())
+        positions.emplace_back(reading.xMm, reading.yMm);
+    m_plots->showRunErrors(positions, m_precision->expectedSpread());
+}
+
 void TPlotsView::open()
 {
     if (m_plots) {
         // Already made: back into sight, with what came while it was hidden.
         m_plots->followHistory();
+        showRun();
         m_plots->show();
         m_plots->raise();
         return;
     }
     m_plots = new TPlotsWindow(m_history, m_errors, &m_window);
+    showRun();
     m_plots->adjustSize();
     // Beside the window's right edge when the screen has room, so that the
     // field stays in sight; otherwise where the window system puts it.

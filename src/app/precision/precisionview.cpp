@@ -9,6 +9,7 @@
 #include "field/TShape.h"
 #include "field/TTerrainPanel.h"
 #include "positioning/precisionrun.h"
+#include "positioning/precisiontext.h"
 #include "positioning/readingfeed.h"
 
 #include <QAction>
@@ -77,6 +78,7 @@ void TPrecisionView::open()
             panel->deleteLater();
             m_panel = nullptr;
             end();
+            emit measuringChanged();
         });
     });
 
@@ -95,6 +97,17 @@ void TPrecisionView::open()
     }
     panel->show();
     showOnField();
+    emit measuringChanged();
+}
+
+bool TPrecisionView::measuring() const
+{
+    return m_panel != nullptr;
+}
+
+std::optional<TPredictedSpread> TPrecisionView::expectedSpread()
+{
+    return ::expectedSpread(m_run->summary(), m_calibration.poses());
 }
 
 void TPrecisionView::end()

@@ -2,10 +2,13 @@
 #pragma once
 
 #include "positioning/fieldgeometry.h"
+#include "positioning/tableposes.h"
 
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+
+#include <optional>
 
 class QAction;
 class QWidget;
@@ -40,8 +43,16 @@ public:
     void showOnField();
     // The run of the open window, empty while none is open.
     const TPrecisionRun &run() const { return *m_run; }
+    // Whether the window is open: a measurement runs.
+    bool measuring() const;
+    // The spread the geometry predicts for the run, as the panel shows it.
+    std::optional<TPredictedSpread> expectedSpread();
     // A point of the field the operator clicked, while the window is open.
     void fillTruePosition(QPointF mm);
+
+Q_SIGNALS:
+    // The window opened, or closed and the run ended.
+    void measuringChanged();
 
 private:
     void open();
