@@ -721,14 +721,18 @@ void TestPlots::errorHistogramFollowsTheRun()
     QVERIFY(openPlots());
     TErrorPlot *errors = plots()->errorPlot();
     QCOMPARE(errors->title(), QStringLiteral("Écarts à la moyenne (mm)"));
-    // No measurement, no plot of it.
+    // No measurement, no plot of it, and x(t) as wide as the window.
     QVERIFY(!errors->isVisible());
     QVERIFY(m_window->readOnce());
     QVERIFY(!errors->isVisible());
+    auto *timeX = plots()->findChild<QWidget *>(QStringLiteral("plotX"));
+    const auto widthTaken = [&] { return timeX->width() > plots()->width() * 9 / 10; };
+    QTRY_VERIFY(widthTaken());
 
     TPrecisionPanel *panel = openPrecision();
     QVERIFY(panel);
     QVERIFY(errors->isVisible());
+    QTRY_VERIFY(!widthTaken());
     QVERIFY(!errors->histogram());
     for (int reading = 0; reading < 12; ++reading)
         QVERIFY(m_window->readOnce());
@@ -771,6 +775,7 @@ void TestPlots::errorHistogramFollowsTheRun()
     panel->close();
     QTRY_VERIFY(!errors->isVisible());
     QVERIFY(!errors->histogram());
+    QTRY_VERIFY(widthTaken());
     QVERIFY(m_window->readOnce());
     QVERIFY(!errors->isVisible());
 }

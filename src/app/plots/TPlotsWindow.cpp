@@ -73,7 +73,7 @@ TPlotsWindow::TPlotsWindow(const TPlotHistory &history, TErrorHold &errors, QWid
         histograms->addWidget(plot);
     // The run's errors beside x(t) and y(t); hidden, their column takes no
     // room.
-    auto *lines = new QGridLayout(this);
+    auto *lines = m_lines = new QGridLayout(this);
     lines->addLayout(span, 0, 0, 1, 2);
     lines->addWidget(m_x, 1, 0);
     lines->addWidget(m_y, 2, 0);
@@ -82,7 +82,8 @@ TPlotsWindow::TPlotsWindow(const TPlotHistory &history, TErrorHold &errors, QWid
     for (const int row : {1, 2, 3})
         lines->setRowStretch(row, 1);
     lines->setColumnStretch(0, 2);
-    lines->setColumnStretch(1, 1);
+    // The errors' column takes room only while it shows.
+    lines->setColumnStretch(1, 0);
 
     connect(m_span, &QComboBox::currentIndexChanged, this, [this](int index) {
         guard::run([&] { setWindowSeconds(m_span->itemData(index).toDouble()); });
@@ -110,11 +111,13 @@ void TPlotsWindow::showRunErrors(const std::vector<QPointF> &positionsMm,
                                  const std::optional<TPredictedSpread> &predicted)
 {
     m_errors->showRun(positionsMm, predicted);
+    m_lines->setColumnStretch(1, 1);
     m_errors->show();
 }
 
 void TPlotsWindow::hideRunErrors()
 {
     m_errors->hide();
+    m_lines->setColumnStretch(1, 0);
     m_errors->showRun({}, std::nullopt);
 }

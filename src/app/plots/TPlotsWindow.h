@@ -10,6 +10,7 @@
 #include <vector>
 
 class QComboBox;
+class QGridLayout;
 class TErrorHold;
 class TErrorPlot;
 class THistogramPlot;
@@ -51,4 +52,5 @@ private:
     THistogramPlot *m_replyB;
     THistogramPlot *m_between;
     TErrorPlot *m_errors;
+    QGridLayout *m_lines = nullptr;
 };
