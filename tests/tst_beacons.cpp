@@ -1485,6 +1485,14 @@ void TestBeacons::targetFromStandardInput_data()
                                  << QByteArrayList{"target-mm 750,1500"}
                                  << table(Side::A, {750, 1500}) << table(Side::B, {750, 1500})
                                  << QByteArray();
+    // A survey's points on beacons that stand off their places, turned.
+    const beacons::TableLayout displaced{{-40, -40, 2}, {3040, -40, -3}};
+    QTest::newRow("millimetres, beacons displaced and turned")
+        << fixed + QStringList{"--beacon-a", "-40,-40", "--beacon-b", "3040,-40",
+                               "--offset-a", "2",       "--offset-b", "-3"}
+        << QByteArray("target-mm 1250,750\n") << false << QByteArrayList{"target-mm 1250,750"}
+        << char(angleByteFor(Side::A, displaced.a, QPointF(1250, 750))) + End
+        << char(angleByteFor(Side::B, displaced.b, QPointF(1250, 750))) + End << QByteArray();
     QTest::newRow("field units end the loop")
         << QStringList() << QByteArray("target 0.25,0.5\n") << false
         << QByteArrayList{"target 0.25,0.5"} << field(Side::A, {0.25, 0.5})
