@@ -15,10 +15,8 @@
 #include "tracking/positionstream.h"
 #include "tracking/trackingstage.h"
 
-#include <QCoreApplication>
-
 TCliRun::TCliRun(const TCliArguments &arguments, QObject *parent)
-    : QObject(parent), m_arguments(arguments),
+    : TCliTask(cliexit::LineFailed, parent), m_arguments(arguments),
       m_settings(std::make_unique<TCliSettings>(
           m_arguments, [](const QString &message) { reportError(message); }))
 {
@@ -27,16 +25,6 @@ TCliRun::TCliRun(const TCliArguments &arguments, QObject *parent)
 }
 
 TCliRun::~TCliRun() = default;
-
-bool TCliRun::start()
-{
-    try {
-        prepare();
-    } catch (const EAppError &e) {
-        fail(cliexit::LineFailed, e.message());
-    }
-    return !m_failed;
-}
 
 void TCliRun::prepare()
 {
@@ -132,17 +120,6 @@ void TCliRun::publish(const TReading &reading)
         stop();
 }
 
-void TCliRun::fail(int exitCode, const QString &message)
-{
-    if (!message.isEmpty())
-        reportError(message);
-    if (!m_failed) {
-        m_failed = true;
-        m_exitCode = exitCode;
-    }
-    stop();
-}
-
 void TCliRun::stop()
 {
     m_duration.stop();
@@ -157,25 +134,8 @@ void TCliRun::ended()
             m_outputs->close();
         } catch (const EAppError &e) {
             reportError(e.message());
-            if (!m_failed) {
-                m_failed = true;
-                m_exitCode = cliexit::OutputFailed;
-            }
+            failed(cliexit::OutputFailed);
         }
     }
-    if (!m_failed)
-        m_exitCode = m_outputs && m_outputs->positions() > 0 ? cliexit::Done : cliexit::NoPosition;
-    Q_EMIT finished(m_exitCode);
-}
-
-int runCli(const TCliArguments &arguments)
-{
-    TCliRun run(arguments);
-    // Queued: the loop must be running for its exit to count.
-    QObject::connect(
-        &run, &TCliRun::finished, qApp, [](int code) { QCoreApplication::exit(code); },
-        Qt::QueuedConnection);
-    if (!run.start())
-        return run.exitCode();
-    return QCoreApplication::exec();
+    finish(m_outputs && m_outputs->positions() > 0 ? cliexit::Done : cliexit::NoPosition);
 }

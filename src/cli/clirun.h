@@ -2,9 +2,9 @@
 #pragma once
 
 #include "cli/cliarguments.h"
+#include "cli/clitask.h"
 #include "link/reading.h"
 
-#include <QObject>
 #include <QString>
 #include <QTimer>
 
@@ -22,7 +22,7 @@ class TTrackingStage;
 // choices over them, each reading placed once, tracked when the tracker
 // runs, and handed to the outputs, until the count, the duration, a signal,
 // the session's end or a failure ends it. Its exit code says how it went.
-class TCliRun : public QObject
+class TCliRun : public TCliTask
 {
     Q_OBJECT
 
@@ -30,19 +30,10 @@ public:
     explicit TCliRun(const TCliArguments &arguments, QObject *parent = nullptr);
     ~TCliRun() override;
 
-    // Prepares and starts the run; false, with the exit code set and the
-    // reason told, when it cannot start.
-    bool start();
-    int exitCode() const { return m_exitCode; }
-
-Q_SIGNALS:
-    void finished(int exitCode);
-
 private:
-    void prepare();
+    void prepare() override;
+    void stop() override;
     void publish(const TReading &reading);
-    void fail(int exitCode, const QString &message);
-    void stop();
     void ended();
 
     TCliArguments m_arguments;
@@ -54,9 +45,4 @@ private:
     TReadingSource *m_source = nullptr;
     TStopSignals *m_signals = nullptr;
     QTimer m_duration;
-    int m_exitCode = 0;
-    bool m_failed = false;
 };
-
-// Runs the command in the application's event loop and answers its exit code.
-int runCli(const TCliArguments &arguments);

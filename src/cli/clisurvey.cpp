@@ -15,8 +15,6 @@
 #include "positioning/surveypoints.h"
 #include "positioning/surveyreport.h"
 
-#include <QCoreApplication>
-
 namespace {
 const QString PointsUnreadable = QStringLiteral("Impossible de lire le fichier des points %1 : %2");
 const QString PointsTooLarge =
@@ -43,22 +41,12 @@ std::vector<QPointF> readPointsFile(const QString &path)
 } // namespace
 
 TCliSurvey::TCliSurvey(const TCliArguments &arguments, QObject *parent)
-    : QObject(parent), m_arguments(arguments),
+    : TCliTask(cliexit::BadArguments, parent), m_arguments(arguments),
       m_settings(std::make_unique<TCliSettings>(
           m_arguments, [](const QString &message) { reportError(message); }))
 {}
 
 TCliSurvey::~TCliSurvey() = default;
-
-bool TCliSurvey::start()
-{
-    try {
-        prepare();
-    } catch (const EAppError &e) {
-        fail(cliexit::BadArguments, e.message());
-    }
-    return !m_failed;
-}
 
 void TCliSurvey::prepare()
 {
@@ -104,27 +92,23 @@ void TCliSurvey::publish(const TReading &reading)
     }
 }
 
-void TCliSurvey::fail(int exitCode, const QString &message)
+void TCliSurvey::stop()
 {
-    if (!message.isEmpty())
-        reportError(message);
-    if (!m_failed) {
-        m_failed = true;
-        m_exitCode = exitCode;
-    }
     if (m_replay)
         m_replay->stop();
 }
 
 void TCliSurvey::ended()
 {
-    if (!m_failed) {
-        if (m_marks->markCount() == 0)
-            fail(cliexit::NoPosition, NoMark.arg(m_arguments.session));
-        else
+    if (!hasFailed()) {
+        if (m_marks->markCount() == 0) {
+            reportError(NoMark.arg(m_arguments.session));
+            failed(cliexit::NoPosition);
+        } else {
             writeFigures();
+        }
     }
-    Q_EMIT finished(m_exitCode);
+    finish(cliexit::Done);
 }
 
 void TCliSurvey::writeFigures()
@@ -137,21 +121,9 @@ void TCliSurvey::writeFigures()
         sink.write(report);
         sink.close();
     } catch (const EOutputGone &) {
-        m_failed = true;
-        m_exitCode = cliexit::OutputFailed;
+        failed(cliexit::OutputFailed);
     } catch (const EAppError &e) {
-        fail(cliexit::OutputFailed, e.message());
+        reportError(e.message());
+        failed(cliexit::OutputFailed);
     }
-}
-
-int runCliSurvey(const TCliArguments &arguments)
-{
-    TCliSurvey survey(arguments);
-    // Queued: the loop must be running for its exit to count.
-    QObject::connect(
-        &survey, &TCliSurvey::finished, qApp, [](int code) { QCoreApplication::exit(code); },
-        Qt::QueuedConnection);
-    if (!survey.start())
-        return survey.exitCode();
-    return QCoreApplication::exec();
 }

@@ -2,9 +2,8 @@
 #pragma once
 
 #include "cli/cliarguments.h"
+#include "cli/clitask.h"
 #include "link/reading.h"
-
-#include <QObject>
 
 #include <memory>
 
@@ -18,7 +17,7 @@ class TSurveyMarks;
 // each marked point given the readings that followed its mark, and the
 // table's and each point's figures written as JSON, as the survey's export
 // writes them.
-class TCliSurvey : public QObject
+class TCliSurvey : public TCliTask
 {
     Q_OBJECT
 
@@ -26,18 +25,10 @@ public:
     explicit TCliSurvey(const TCliArguments &arguments, QObject *parent = nullptr);
     ~TCliSurvey() override;
 
-    // Prepares and starts the playback; false, with the exit code set and
-    // the reason told, when it cannot start.
-    bool start();
-    int exitCode() const { return m_exitCode; }
-
-Q_SIGNALS:
-    void finished(int exitCode);
-
 private:
-    void prepare();
+    void prepare() override;
+    void stop() override;
     void publish(const TReading &reading);
-    void fail(int exitCode, const QString &message);
     void ended();
     void writeFigures();
 
@@ -46,9 +37,4 @@ private:
     std::unique_ptr<TSurveyMarks> m_marks;
     TReadingFeed *m_feed = nullptr;
     TReplayReading *m_replay = nullptr;
-    int m_exitCode = 0;
-    bool m_failed = false;
 };
-
-// Runs the survey in the application's event loop and answers its exit code.
-int runCliSurvey(const TCliArguments &arguments);

@@ -50,11 +50,14 @@ int main(int argc, char *argv[])
     case TCliCommand::Version:
         writeToStandardOutput(QStringLiteral("orvela-cli " ORVELA_VERSION_TEXT "\n"));
         return cliexit::Done;
-    case TCliCommand::Survey:
-        return runCliSurvey(arguments);
+    case TCliCommand::Survey: {
+        TCliSurvey survey(arguments);
+        return runCliTask(survey);
+    }
     case TCliCommand::Read:
     case TCliCommand::Replay:
         break;
     }
-    return runCli(arguments);
+    TCliRun run(arguments);
+    return runCliTask(run);
 }

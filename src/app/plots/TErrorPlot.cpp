@@ -13,7 +13,6 @@ namespace {
 const QString Title = QStringLiteral("Écarts à la moyenne (mm)");
 const QString CountName = QStringLiteral("Lectures");
 const QString ExpectedName = QStringLiteral("Attendu");
-const QString NoReadingText = QStringLiteral("Aucune lecture");
 constexpr int LargestBins = 20;
 // Smooth at any width the window gives the plot.
 constexpr int CurvePoints = 121;
@@ -52,10 +51,7 @@ void TErrorPlot::paintPlot(QPainter &painter, const QRect &bounds) const
     const TPlotAxes frame(bounds, QFontMetrics(font()), x, {0.0, y.high}, MostTicksX, MostTicksY);
     frame.draw(painter, Title, CountName);
     if (!bins) {
-        painter.save();
-        painter.setPen(Qt::gray);
-        painter.drawText(frame.area(), Qt::AlignCenter, NoReadingText);
-        painter.restore();
+        THistogramPlot::drawNoReading(painter, frame);
         return;
     }
 

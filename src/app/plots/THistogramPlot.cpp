@@ -55,13 +55,18 @@ void THistogramPlot::paintPlot(QPainter &painter, const QRect &bounds) const
     const TPlotAxes frame(bounds, QFontMetrics(font()), x, {0.0, y.high}, MostTicksX, MostTicksY);
     frame.draw(painter, m_name, CountName);
     if (!bins) {
-        painter.save();
-        painter.setPen(Qt::gray);
-        painter.drawText(frame.area(), Qt::AlignCenter, NoReadingText);
-        painter.restore();
+        drawNoReading(painter, frame);
         return;
     }
     drawBars(painter, frame, *bins, frame.topRightBox());
+}
+
+void THistogramPlot::drawNoReading(QPainter &painter, const TPlotAxes &frame)
+{
+    painter.save();
+    painter.setPen(Qt::gray);
+    painter.drawText(frame.area(), Qt::AlignCenter, NoReadingText);
+    painter.restore();
 }
 
 void THistogramPlot::drawBars(QPainter &painter, const TPlotAxes &frame, const THistogram &bins,

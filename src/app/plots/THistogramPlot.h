@@ -32,6 +32,8 @@ public:
     // in `outsideBox`.
     static void drawBars(QPainter &painter, const TPlotAxes &frame, const THistogram &bins,
                          const QRect &outsideBox);
+    // "Aucune lecture" in the frame of a histogram with no bins.
+    static void drawNoReading(QPainter &painter, const TPlotAxes &frame);
 
 protected:
     const TPlotHistory &history() const { return m_history; }

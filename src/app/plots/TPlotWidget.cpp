@@ -5,8 +5,8 @@
 #include "app/errorhold.h"
 #include "app/fieldmenu/fieldimage.h"
 #include "base/errors.h"
-
 #include "base/filewriter.h"
+
 #include <QAction>
 #include <QBuffer>
 #include <QContextMenuEvent>
