@@ -4,17 +4,15 @@
 #include "app/errorhold.h"
 #include "app/plots/TPlotsWindow.h"
 #include "app/precision/precisionview.h"
+#include "app/widgets/toolwindowparts.h"
 #include "base/guard.h"
 #include "positioning/precisionrun.h"
 #include "tracking/trackingstage.h"
 
 #include <QAction>
-#include <QScreen>
 
 namespace {
 const QString PlotsText = QStringLiteral("Tracés…");
-// Between the main window's frame and the plots'.
-constexpr int WindowGap = 8;
 } // namespace
 
 TPlotsView::TPlotsView(TErrorHold &errors, QWidget &window, TTrackingStage &stage, QObject *parent)
@@ -78,14 +76,6 @@ void TPlotsView::open()
     }
     m_plots = new TPlotsWindow(m_history, m_errors, &m_window);
     showRun();
-    m_plots->adjustSize();
-    // Beside the window's right edge when the screen has room, so that the
-    // field stays in sight; otherwise where the window system puts it.
-    const QRect frame = m_window.frameGeometry();
-    const QPoint beside(frame.right() + 1 + WindowGap, frame.top());
-    if (const QScreen *screen = m_window.screen()) {
-        if (screen->availableGeometry().contains(QRect(beside, m_plots->frameGeometry().size())))
-            m_plots->move(beside);
-    }
+    placeBeside(*m_plots, m_window);
     m_plots->show();
 }

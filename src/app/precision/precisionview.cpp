@@ -5,6 +5,7 @@
 #include "app/fieldmenu/baselinechoice.h"
 #include "app/precision/TPrecisionPanel.h"
 #include "app/precision/tablecalibration.h"
+#include "app/widgets/toolwindowparts.h"
 #include "field/TPrecisionOverlay.h"
 #include "field/TShape.h"
 #include "field/TTerrainPanel.h"
@@ -13,12 +14,9 @@
 #include "positioning/readingfeed.h"
 
 #include <QAction>
-#include <QScreen>
 
 namespace {
 const QString PrecisionText = QStringLiteral("Mesurer la précision");
-// Between the main window's frame and the panel's.
-constexpr int PanelGap = 8;
 } // namespace
 
 TPrecisionView::TPrecisionView(TTerrainPanel &terrain, TShape &target, TBaselineChoice &baseline,
@@ -82,19 +80,11 @@ void TPrecisionView::open()
         });
     });
 
-    // Beside the window's right edge when the screen has room, so that the
-    // field stays in sight; otherwise where the window system puts it.
     panel->setPoses(m_calibration.poses());
     panel->setCalibration(m_calibration.calibration());
     panel->setPointCount(int(m_calibration.points().size()));
 
-    panel->adjustSize();
-    const QRect frame = m_window.frameGeometry();
-    const QPoint beside(frame.right() + 1 + PanelGap, frame.top());
-    if (const QScreen *screen = m_window.screen()) {
-        if (screen->availableGeometry().contains(QRect(beside, panel->frameGeometry().size())))
-            panel->move(beside);
-    }
+    placeBeside(*panel, m_window);
     panel->show();
     showOnField();
     emit measuringChanged();

@@ -7,6 +7,7 @@
 #include "app/precision/tablecalibration.h"
 #include "app/survey/TSurveyPanel.h"
 #include "app/survey/surveyexport.h"
+#include "app/widgets/toolwindowparts.h"
 #include "field/TShape.h"
 #include "field/TTerrainPanel.h"
 #include "positioning/readingfeed.h"
@@ -16,15 +17,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QMouseEvent>
-#include <QScreen>
 
 #include <cmath>
 
 namespace {
 const QString SurveyText = QStringLiteral("Relevé du terrain…");
 const QString Legend = QStringLiteral("flèches × %1").arg(SurveyArrowScale);
-// Between the main window's frame and the panel's.
-constexpr int PanelGap = 8;
 // How near a point's cross a click picks it: the cross and a little more.
 constexpr double ClickReachPx = 12.0;
 } // namespace
@@ -93,15 +91,7 @@ void TSurveyView::open()
     panel->setPictureWriter([this](const QString &folder) { writePictures(folder); });
     followTable();
 
-    // Beside the window's right edge when the screen has room, so that the
-    // field stays in sight; otherwise where the window system puts it.
-    panel->adjustSize();
-    const QRect frame = m_window.frameGeometry();
-    const QPoint beside(frame.right() + 1 + PanelGap, frame.top());
-    if (const QScreen *screen = m_window.screen()) {
-        if (screen->availableGeometry().contains(QRect(beside, panel->frameGeometry().size())))
-            panel->move(beside);
-    }
+    placeBeside(*panel, m_window);
     panel->show();
     m_overlay->show();
     showOnField();

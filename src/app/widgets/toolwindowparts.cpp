@@ -3,6 +3,12 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+
+namespace {
+// Between the main window's frame and the tool window's.
+constexpr int WindowGap = 8;
+} // namespace
 
 QLabel *toolWindowLine(QWidget *parent, const char *name)
 {
@@ -20,4 +26,15 @@ QPushButton *toolWindowButton(QWidget *parent, const char *name, const QString &
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
     return button;
+}
+
+void placeBeside(QWidget &tool, const QWidget &window)
+{
+    tool.adjustSize();
+    const QRect frame = window.frameGeometry();
+    const QPoint beside(frame.right() + 1 + WindowGap, frame.top());
+    if (const QScreen *screen = window.screen()) {
+        if (screen->availableGeometry().contains(QRect(beside, tool.frameGeometry().size())))
+            tool.move(beside);
+    }
 }

@@ -14,3 +14,7 @@ class QWidget;
 QLabel *toolWindowLine(QWidget *parent, const char *name);
 // A button that leaves the keyboard with the main window when clicked.
 QPushButton *toolWindowButton(QWidget *parent, const char *name, const QString &text);
+// Sizes `tool` and moves it beside `window`'s right edge when the screen has
+// room, so that the field stays in sight; otherwise it stands where the
+// window system puts it.
+void placeBeside(QWidget &tool, const QWidget &window);
