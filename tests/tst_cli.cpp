@@ -888,7 +888,7 @@ void TestCli::surveyAsTheWindowMeasuredIt()
 void TestCli::surveyFollowsTheMarks()
 {
     // A mark follows its point's first reading, before the next request:
-    // point 2 from the second reading on, two of them; point 1 from the
+    // point 5 from the second reading on, two of them; point 1 from the
     // last, which B leaves unanswered, whether its mark came before or after
     // the reading's end.
     const auto mark = [](qint64 ms, int point, double x, double y, int readings) {
@@ -899,7 +899,7 @@ void TestCli::surveyFollowsTheMarks()
     lastReading.insert(lastReading.indexOf(request) + request.size(), mark(8100, 1, 500, 500, 3));
     const QString session = path(QStringLiteral("marques.session"));
     QVERIFY(writeFile(session, SessionHeader + sessionReading(100, 100, 100) +
-                                   sessionReading(2100, 100, 100) + mark(2200, 2, 1500, 1000, 2) +
+                                   sessionReading(2100, 100, 100) + mark(2200, 5, 1500, 1000, 2) +
                                    sessionReading(4100, 120, 80) + sessionReading(6100, 100, 100) +
                                    lastReading + "end\n"));
 
@@ -909,10 +909,13 @@ void TestCli::surveyFollowsTheMarks()
     const QJsonObject report = QJsonDocument::fromJson(result.out).object();
     const QJsonArray points = report.value(QStringLiteral("points")).toArray();
     QCOMPARE(points.size(), 2);
-    // In the order of their numbers, whatever the order of their marks.
+    // In the order of their numbers, whatever the order of their marks, and
+    // numbered as the marks number them.
     const auto figure = [&points](int index, const char *name) {
         return points[index].toObject().value(QLatin1String(name)).toDouble();
     };
+    QCOMPARE(figure(0, "point"), 1.0);
+    QCOMPARE(figure(1, "point"), 5.0);
     QCOMPARE(figure(0, "true_x_mm"), 500.0);
     QCOMPARE(figure(0, "asked"), 1.0);
     QCOMPARE(figure(0, "placed"), 0.0);
@@ -931,7 +934,8 @@ void TestCli::surveyRefused_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
 
-    const QByteArray mark2 = sessionMarkLine(10000, {2, 1500, 1000, 2});
+    // After the first reading's bytes, as the window writes it.
+    const QByteArray mark2 = sessionMarkLine(1500, {2, 1500, 1000, 2});
     QTest::newRow("no mark") << QByteArray() << QByteArray() << 4
                              << "La session %1 ne marque aucun point mesuré : elle n'a pas été "
                                 "enregistrée pendant un relevé.";
@@ -954,7 +958,8 @@ void TestCli::surveyRefused()
     QFETCH(QString, message);
 
     const QString session = path(QStringLiteral("releve.session"));
-    QVERIFY(writeFile(session, SessionHeader + marks + sessionReading(2100, 100, 100) + "end\n"));
+    QVERIFY(writeFile(session, SessionHeader + sessionReading(100, 100, 100) + marks +
+                                   sessionReading(2100, 100, 100) + "end\n"));
     QStringList arguments{"survey", session};
     if (!pointsFile.isEmpty()) {
         QVERIFY(writeFile(path(QStringLiteral("points.csv")), pointsFile));

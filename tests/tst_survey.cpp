@@ -187,6 +187,7 @@ private Q_SLOTS:
     void savedSurveyRefused_data();
     void savedSurveyRefused();
     void tooManyReadingsToSave();
+    void unreadableNumbersSavedAsNone();
 };
 
 // Four points: two with some readings failed, one with every reading failed
@@ -726,6 +727,11 @@ void TestSurvey::pointsFileRefused_data()
                                   << QStringLiteral("Ligne 2 illisible : 500,500,0") + PointHint;
     QTest::newRow("decimal comma") << QByteArray("x_mm,y_mm\n1500,5,200\n")
                                    << QStringLiteral("Ligne 2 illisible : 1500,5,200") + PointHint;
+    // Digits enough for a point a thousand kilometres off: a saved survey
+    // could not hold it.
+    QTest::newRow("a point past the bound")
+        << QByteArray("x_mm,y_mm\n2000000000,0\n")
+        << QStringLiteral("Ligne 2 illisible : 2000000000,0") + PointHint;
     QTest::newRow("one number") << QByteArray("x_mm,y_mm\n500\n")
                                 << QStringLiteral("Ligne 2 illisible : 500") + PointHint;
     QTest::newRow("an empty number") << QByteArray("x_mm,y_mm\n,500\n")
@@ -1108,7 +1114,7 @@ void TestSurvey::savedSurveyRefused_data()
 
     // Good JSON, but more of it than a survey file holds: refused unread.
     QTest::newRow("too large") << good + QByteArray(MostSurveyFileSize + 1 - good.size(), ' ')
-                               << QStringLiteral("le fichier dépasse 16 Mio");
+                               << QStringLiteral("le fichier dépasse 16 Mo");
 }
 
 void TestSurvey::savedSurveyRefused()
@@ -1147,6 +1153,28 @@ void TestSurvey::tooManyReadingsToSave()
     survey.points.pop_back();
     writeSavedSurvey(path, survey);
     QCOMPARE(readSavedSurvey(path).points.size(), std::size_t(100));
+}
+
+void TestSurvey::unreadableNumbersSavedAsNone()
+{
+    // What the reader would refuse goes into the file as none, so that every
+    // saved survey opens again: a position of nearly parallel bearings, a
+    // reply time that is no time.
+    const double far = 3e12;
+    TSavedSurvey survey;
+    survey.readingsPerPoint = 3;
+    survey.points.push_back({{500, 500},
+                             {TSurveyReading{QPointF(far, 500), TReplyTimes{-1.0, 2e9}},
+                              TSurveyReading{QPointF(501, Nan), TReplyTimes{Nan, 12.5}},
+                              TSurveyReading{QPointF(499.5, 500.25), TReplyTimes{12.0, 13.0}}}});
+    const TSavedSurvey read = parseSavedSurvey(savedSurveyBytes(survey), QStringLiteral("r"));
+    QCOMPARE(read.points.size(), std::size_t(1));
+    const std::vector<TSurveyReading> &readings = read.points[0].readings;
+    QCOMPARE(readings.size(), std::size_t(3));
+    QVERIFY(!readings[0].positionMm && !readings[0].replyTimes.msA && !readings[0].replyTimes.msB);
+    QVERIFY(!readings[1].positionMm && !readings[1].replyTimes.msA);
+    QCOMPARE(readings[1].replyTimes.msB, std::optional<double>(12.5));
+    QCOMPARE(readings[2].positionMm, std::optional<QPointF>(QPointF(499.5, 500.25)));
 }
 
 QTEST_APPLESS_MAIN(TestSurvey)

@@ -267,7 +267,7 @@ void TestSurveyPanel::gridMeasuredAtTruePositions()
         QVERIFY(mark.arrowHeadPx);
         QVERIFY(!mark.current);
     }
-    QCOMPARE(overlay()->legend(), QStringLiteral("flèches × 10"));
+    QCOMPARE(overlay()->legend(), QStringLiteral("flèches et ellipses à 95 % × 10"));
 
     // A click on a row measures that point again, its readings of before
     // replaced.
@@ -332,10 +332,13 @@ void TestSurveyPanel::arrowsFollowDisplacedBeacons()
                              (std::hypot(arrow.x(), arrow.y()) * length);
         QVERIFY2(along > 0.95, qPrintable(QString::number(along)));
         QCOMPARE(mark.grade, TSurveyOverlay::Grade::Poor);
+        // The readings' ellipse, about the arrow's head.
+        QVERIFY(mark.ellipse);
     }
     // The points not measured yet stay grey, without an arrow.
     QCOMPARE(overlay()->marks()[2].grade, TSurveyOverlay::Grade::Unmeasured);
     QVERIFY(!overlay()->marks()[2].arrowHeadPx);
+    QVERIFY(!overlay()->marks()[2].ellipse);
     QVERIFY(overlay()->marks()[2].current);
 }
 
@@ -392,6 +395,8 @@ void TestSurveyPanel::pointsFromFile()
 
 void TestSurveyPanel::exportAgreesWithPanel()
 {
+    // Readings that scatter a step either way: spreads and ellipses to write.
+    m_beacons->setNoise(1, 20261218);
     QVERIFY(openSurvey());
     QVERIFY(makeGrid());
     QVERIFY(!inPanel<QAbstractButton>("btnExport")->isEnabled());
@@ -446,6 +451,17 @@ void TestSurveyPanel::exportAgreesWithPanel()
                        panelSecond.biasMm->x()));
     QVERIFY(sameFigure(second[header.indexOf(QStringLiteral("availability"))].toDouble(),
                        *panelSecond.availability));
+    QVERIFY(panelSecond.ellipse95 && panelSecond.ellipse95->semiMajorMm > 1.0);
+    QVERIFY(sameFigure(second[header.indexOf(QStringLiteral("ellipse95_major_mm"))].toDouble(),
+                       panelSecond.ellipse95->semiMajorMm));
+    QVERIFY(sameFigure(second[header.indexOf(QStringLiteral("ellipse95_angle_deg"))].toDouble(),
+                       panelSecond.ellipse95->angleDeg));
+    // The panel's row tells its ellipse when the pointer rests on it.
+    const QString ellipse = inPanel<QTableWidget>("tblPoints")->item(1, 3)->toolTip();
+    QVERIFY2(ellipse.startsWith(QStringLiteral("Ellipse à 95 % : demi-axes %1 mm")
+                                    .arg(QString::number(panelSecond.ellipse95->semiMajorMm, 'f', 1)
+                                             .replace(QLatin1Char('.'), QLatin1Char(',')))),
+             qPrintable(ellipse));
     // An unmeasured point's figures are empty.
     QVERIFY(
         points[3].split(QLatin1Char(','))[header.indexOf(QStringLiteral("bias_x_mm"))].isEmpty());
@@ -654,7 +670,12 @@ void TestSurveyPanel::replayedSessionMeasuresAPoint()
     QTRY_VERIFY(m_window->action("actSessionReplay")->isEnabled());
 
     // Played back while the first point takes readings: the survey follows
-    // the played readings as it follows live ones.
+    // the played readings as it follows live ones. A recording made
+    // meanwhile keeps no mark of it: no byte of those readings is in it.
+    const QString during = m_dir->filePath(QStringLiteral("pendant.session"));
+    QVERIFY(m_window->chooseFromField("actSessionRecord"));
+    QVERIFY(answerFileDialog(QStringLiteral("SessionRecordDialog"), during));
+    QCoreApplication::processEvents();
     QVERIFY(openSurvey());
     QVERIFY(makeGrid());
     QTest::mouseClick(inPanel<QAbstractButton>("btnMeasure"), Qt::LeftButton);
@@ -662,6 +683,11 @@ void TestSurveyPanel::replayedSessionMeasuresAPoint()
     QVERIFY(answerFileDialog(QStringLiteral("SessionReplayDialog"), session));
     // Played at the recorded pace: three readings close together.
     QTRY_VERIFY(!panel()->collecting());
+    QVERIFY(m_window->chooseFromField("actSessionRecord"));
+    const QStringList recorded = fileLines(during);
+    QVERIFY(recorded.contains(QStringLiteral("end")));
+    for (const QString &line : recorded)
+        QVERIFY2(!line.contains(QStringLiteral("survey-point")), qPrintable(line));
     QCOMPARE(panel()->currentPoint(), 1);
     const TSurveyPointFigures &point = panel()->figures().points[0];
     QCOMPARE(point.asked, Readings);
@@ -672,7 +698,6 @@ void TestSurveyPanel::replayedSessionMeasuresAPoint()
     QVERIFY(boxes->boxes().isEmpty());
 }
 
-QTEST_MAIN(TestSurveyPanel)
 void TestSurveyPanel::calibratedTableWithinFifteenMillimetres()
 {
     // Beacons a few centimetres outside the corners, each turned by a few
@@ -725,4 +750,5 @@ void TestSurveyPanel::calibratedTableWithinFifteenMillimetres()
     QVERIFY(*panel()->figures().ce95Mm <= 15.0);
 }
 
+QTEST_MAIN(TestSurveyPanel)
 #include "tst_surveypanel.moc"

@@ -115,7 +115,8 @@ void TCliSurvey::writeFigures()
 {
     TSurveyGeometry geometry;
     geometry.poses = m_settings->calibratedPoses().value_or(nominalPoses(m_settings->distanceMm()));
-    const QByteArray report = surveyReportJson(surveyFigures(m_marks->points(), geometry));
+    const QByteArray report =
+        surveyReportJson(surveyFigures(m_marks->points(), geometry), m_marks->numbers());
     try {
         TLineSink sink(m_arguments.output);
         sink.write(report);

@@ -11,6 +11,8 @@ constexpr double ArrowPenWidth = 2.0;
 constexpr double HeadLength = 8.0;
 constexpr double HeadHalfAngle = 0.45; // radians
 constexpr int LegendMargin = 6;
+// The spread's ellipse under the arrow: there, not in the way.
+constexpr int EllipseAlpha = 150;
 
 bool finite(QPointF p)
 {
@@ -81,6 +83,18 @@ void TSurveyOverlay::paintEvent(QPaintEvent *)
         const QPointF head = *mark.arrowHeadPx - offset;
         if (!finite(head) || !reach.contains(head))
             continue;
+        if (mark.ellipse && std::isfinite(mark.ellipse->semiMajorPx) &&
+            mark.ellipse->semiMajorPx < width() + height()) {
+            painter.save();
+            painter.translate(head);
+            painter.rotate(mark.ellipse->angleDeg);
+            QColor faint = ink;
+            faint.setAlpha(EllipseAlpha);
+            painter.setPen(QPen(faint, 1.0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QPointF(), mark.ellipse->semiMajorPx, mark.ellipse->semiMinorPx);
+            painter.restore();
+        }
         const QPointF along = head - at;
         const double length = std::hypot(along.x(), along.y());
         painter.setPen(QPen(ink, ArrowPenWidth, Qt::SolidLine, Qt::RoundCap));

@@ -10,7 +10,8 @@
 
 // The survey on the field: a small cross at every test point, the one to
 // measure now ringed, and for each measured point an arrow from its true
-// position to where its readings fell on average, drawn longer than life so
+// position to where its readings fell on average and, around the arrow's
+// head, the ellipse that holds 95 % of them, both drawn larger than life so
 // that a few millimetres show, with the scale written in a corner. It lets
 // the mouse through to the field below.
 class TSurveyOverlay : public QWidget
@@ -22,11 +23,22 @@ public:
     // it at a glance.
     enum class Grade { Unmeasured, Good, Fair, Poor };
 
+    // Half-axes in pixels, already scaled; the long one's direction in
+    // degrees from +x turning towards +y (down the field).
+    struct Ellipse
+    {
+        double semiMajorPx = 0.0;
+        double semiMinorPx = 0.0;
+        double angleDeg = 0.0;
+    };
+
     struct Mark
     {
         QPointF truePx;
         // The arrow's head, already scaled; nothing before a position came.
         std::optional<QPointF> arrowHeadPx;
+        // About the arrow's head; nothing before two positions came.
+        std::optional<Ellipse> ellipse;
         Grade grade = Grade::Unmeasured;
         bool current = false;
     };

@@ -32,7 +32,7 @@ const QString KeyReplyB = QStringLiteral("reply_b_ms");
 const QString OpenFailed = QStringLiteral("Impossible d'ouvrir le relevé %1 : %2");
 const QString SaveFailed = QStringLiteral("Impossible d'enregistrer le relevé %1 : %2");
 
-const QString TooLarge = QStringLiteral("le fichier dépasse %1 Mio");
+const QString TooLarge = QStringLiteral("le fichier dépasse %1 Mo");
 const QString NotJson = QStringLiteral("ce n'est pas du JSON (erreur à l'octet %1)");
 const QString NotSurvey = QStringLiteral("ce n'est pas un relevé de cet outil (format %1 attendu)");
 const QString LaterVersion =
@@ -58,14 +58,20 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// What the reader would refuse is written as none, as the figures count a
+// time or a position that is no number: a reply time below 0 or past the
+// bound, a position past it (bearings nearly parallel under a calibration).
+// A NaN fails the comparisons too.
 QJsonValue number(const std::optional<double> &value)
 {
-    return value && std::isfinite(*value) ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+    return value && *value >= 0.0 && *value <= MostSurveyMagnitude ? QJsonValue(*value)
+                                                                   : QJsonValue(QJsonValue::Null);
 }
 
 QJsonValue position(const std::optional<QPointF> &mm)
 {
-    if (!mm || !std::isfinite(mm->x()) || !std::isfinite(mm->y()))
+    if (!mm || !(std::abs(mm->x()) <= MostSurveyMagnitude) ||
+        !(std::abs(mm->y()) <= MostSurveyMagnitude))
         return QJsonValue::Null;
     return QJsonArray{mm->x(), mm->y()};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "positioning/survey.h"
+#include "positioning/surveypoints.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,10 +38,6 @@ inline constexpr int MostSurveyFileReadings = 100000;
 // The largest survey file read: anything bigger is no survey of this tool
 // and is refused before it is parsed.
 inline constexpr qint64 MostSurveyFileSize = 16 * 1024 * 1024;
-// Millimetres and milliseconds beyond this are refused: no reading of a
-// table lies a thousand kilometres away, and the figures' squared sums stay
-// far from overflowing.
-inline constexpr double MostSurveyMagnitude = 1e9;
 
 struct TSavedSurvey
 {

@@ -72,6 +72,15 @@ void TSurveyMarks::take(const TSurveyReading &reading)
     --m_remaining;
 }
 
+std::vector<int> TSurveyMarks::numbers() const
+{
+    std::vector<int> all;
+    all.reserve(m_points.size());
+    for (const auto &entry : m_points)
+        all.push_back(entry.first);
+    return all;
+}
+
 std::vector<TSurveyPoint> TSurveyMarks::points() const
 {
     std::vector<TSurveyPoint> all;

@@ -34,6 +34,9 @@ public:
 
     int markCount() const { return m_marks; }
     std::vector<TSurveyPoint> points() const;
+    // Each point's number, from 1, in the order of points(): the file's
+    // order, or the marks' numbers, with gaps where no mark named one.
+    std::vector<int> numbers() const;
 
 private:
     bool m_fromFile;

@@ -82,7 +82,9 @@ std::optional<double> millimetres(QByteArrayView text)
         return std::nullopt;
     bool ok = false;
     const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    // A NaN fails the comparison too.
+    return ok && std::abs(value) <= MostSurveyMagnitude ? std::optional<double>(value)
+                                                        : std::nullopt;
 }
 
 std::optional<QPointF> pointOf(QByteArrayView line)

@@ -15,6 +15,10 @@
 // More points than this is no survey a team walks through: a grid or a file
 // that would give more is refused.
 inline constexpr int MostSurveyPoints = 1000;
+// Millimetres and milliseconds beyond this are refused, in a points file
+// and a saved survey alike: no reading of a table lies a thousand
+// kilometres away, and the figures' squared sums stay far from overflowing.
+inline constexpr double MostSurveyMagnitude = 1e9;
 // The largest points file the caller reads: 1000 points take some 20 kB,
 // so this leaves room for long decimals and blank lines, and stops short of
 // reading whatever large file was picked by mistake.
@@ -32,9 +36,8 @@ std::vector<QPointF> gridPoints(double tableWidthMm, double tableDepthMm, double
                                 double marginMm);
 
 // The points of a CSV file: a first line `x_mm,y_mm`, then one point a line,
-// two numbers with a decimal point (`1500`, `-12.5`) and a comma between
-// them, nothing else on the line. Blank lines, CRLF line ends and a UTF-8
-// byte order mark are allowed. Raises EAppError, in French, naming the first
-// line it cannot read, or when the file holds no point or more than
-// MostSurveyPoints.
+// two numbers with a decimal point (`1500`, `-12.5`), none beyond
+// MostSurveyMagnitude, and a comma between them, nothing else on the line. Blank lines, CRLF line
+// ends and a UTF-8 byte order mark are allowed. Raises EAppError, in French, naming the first line
+// it cannot read, or when the file holds no point or more than MostSurveyPoints.
 std::vector<QPointF> loadSurveyPoints(const QByteArray &csv);

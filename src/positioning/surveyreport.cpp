@@ -24,6 +24,23 @@ QJsonValue json(const std::optional<double> &value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+// The 95 % ellipse's half-axes, and its long axis's direction from +x
+// towards +y.
+std::optional<double> majorOf(const std::optional<TSurveyEllipse> &e)
+{
+    return e ? std::optional<double>(e->semiMajorMm) : std::nullopt;
+}
+
+std::optional<double> minorOf(const std::optional<TSurveyEllipse> &e)
+{
+    return e ? std::optional<double>(e->semiMinorMm) : std::nullopt;
+}
+
+std::optional<double> angleOf(const std::optional<TSurveyEllipse> &e)
+{
+    return e ? std::optional<double>(e->angleDeg) : std::nullopt;
+}
+
 std::optional<double> xOf(const std::optional<QPointF> &p)
 {
     return p ? std::optional<double>(p->x()) : std::nullopt;
@@ -61,28 +78,31 @@ QByteArray surveyPointsCsv(const TSurveyFigures &figures)
 {
     QStringList lines{QStringLiteral(
         "point,true_x_mm,true_y_mm,asked,placed,availability,mean_x_mm,mean_y_mm,bias_x_mm,"
-        "bias_y_mm,rms_error_mm,sd_x_mm,sd_y_mm,spread_ratio")};
+        "bias_y_mm,rms_error_mm,sd_x_mm,sd_y_mm,ellipse95_major_mm,ellipse95_minor_mm,"
+        "ellipse95_angle_deg,spread_ratio")};
     for (std::size_t i = 0; i < figures.points.size(); ++i) {
         const TSurveyPointFigures &point = figures.points[i];
-        lines << QStringList{QString::number(i + 1),        number(point.trueMm.x()),
-                             number(point.trueMm.y()),      QString::number(point.asked),
-                             QString::number(point.placed), cell(point.availability, 3),
-                             cell(xOf(point.meanMm)),       cell(yOf(point.meanMm)),
-                             cell(xOf(point.biasMm)),       cell(yOf(point.biasMm)),
-                             cell(point.rmsErrorMm),        cell(xOf(point.sdMm)),
-                             cell(yOf(point.sdMm)),         cell(point.spreadRatio, 3)}
+        lines << QStringList{QString::number(i + 1),         number(point.trueMm.x()),
+                             number(point.trueMm.y()),       QString::number(point.asked),
+                             QString::number(point.placed),  cell(point.availability, 3),
+                             cell(xOf(point.meanMm)),        cell(yOf(point.meanMm)),
+                             cell(xOf(point.biasMm)),        cell(yOf(point.biasMm)),
+                             cell(point.rmsErrorMm),         cell(xOf(point.sdMm)),
+                             cell(yOf(point.sdMm)),          cell(majorOf(point.ellipse95)),
+                             cell(minorOf(point.ellipse95)), cell(angleOf(point.ellipse95)),
+                             cell(point.spreadRatio, 3)}
                      .join(QLatin1Char(','));
     }
     return csvLines(lines);
 }
 
-QJsonArray surveyPointsArray(const TSurveyFigures &figures)
+QJsonArray surveyPointsArray(const TSurveyFigures &figures, const std::vector<int> &numbers)
 {
     QJsonArray points;
     for (std::size_t i = 0; i < figures.points.size(); ++i) {
         const TSurveyPointFigures &point = figures.points[i];
         points.append(QJsonObject{
-            {QStringLiteral("point"), int(i + 1)},
+            {QStringLiteral("point"), i < numbers.size() ? numbers[i] : int(i + 1)},
             {QStringLiteral("true_x_mm"), point.trueMm.x()},
             {QStringLiteral("true_y_mm"), point.trueMm.y()},
             {QStringLiteral("asked"), point.asked},
@@ -95,6 +115,9 @@ QJsonArray surveyPointsArray(const TSurveyFigures &figures)
             {QStringLiteral("rms_error_mm"), json(point.rmsErrorMm)},
             {QStringLiteral("sd_x_mm"), json(xOf(point.sdMm))},
             {QStringLiteral("sd_y_mm"), json(yOf(point.sdMm))},
+            {QStringLiteral("ellipse95_major_mm"), json(majorOf(point.ellipse95))},
+            {QStringLiteral("ellipse95_minor_mm"), json(minorOf(point.ellipse95))},
+            {QStringLiteral("ellipse95_angle_deg"), json(angleOf(point.ellipse95))},
             {QStringLiteral("spread_ratio"), json(point.spreadRatio)},
         });
     }
@@ -128,11 +151,11 @@ QByteArray surveyTableJson(const TSurveyFigures &figures)
     return QJsonDocument(surveyTableObject(figures)).toJson();
 }
 
-QByteArray surveyReportJson(const TSurveyFigures &figures)
+QByteArray surveyReportJson(const TSurveyFigures &figures, const std::vector<int> &numbers)
 {
     const QJsonObject report{
         {QStringLiteral("table"), surveyTableObject(figures)},
-        {QStringLiteral("points"), surveyPointsArray(figures)},
+        {QStringLiteral("points"), surveyPointsArray(figures, numbers)},
     };
     return QJsonDocument(report).toJson();
 }

@@ -18,11 +18,12 @@
 QByteArray surveyReadingsCsv(const std::vector<TSurveyPoint> &points);
 QByteArray surveyPointsCsv(const TSurveyFigures &figures);
 
-// Each point's figures, in the points' order, counted from 1.
-QJsonArray surveyPointsArray(const TSurveyFigures &figures);
+// Each point's figures, in the points' order, numbered from 1 or by
+// `numbers`, one a point, when given.
+QJsonArray surveyPointsArray(const TSurveyFigures &figures, const std::vector<int> &numbers = {});
 // The whole table's figures.
 QJsonObject surveyTableObject(const TSurveyFigures &figures);
 QByteArray surveyPointsJson(const TSurveyFigures &figures);
 QByteArray surveyTableJson(const TSurveyFigures &figures);
 // {"table": the table's figures, "points": each point's}.
-QByteArray surveyReportJson(const TSurveyFigures &figures);
+QByteArray surveyReportJson(const TSurveyFigures &figures, const std::vector<int> &numbers = {});

@@ -237,6 +237,9 @@ void TSessionPlayer::playReading()
     // Live, the mark was written once this reading had ended; played, the
     // point must know before the reading is published.
     tellMarksOf(request);
+    // A mark can end the playback (a survey that cannot take it).
+    if (m_finished)
+        return;
     m_inReading = true;
     const bool played = m_readingDue && m_readingDue();
     m_inReading = false;

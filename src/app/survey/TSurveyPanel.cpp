@@ -61,6 +61,17 @@ QString mm(const std::optional<double> &value)
     return value ? frenchDecimal(*value, 1) : NoValue;
 }
 
+// A row's tooltip: the point's 95 % ellipse, which the table has no room
+// for.
+QString ellipseText(const std::optional<TSurveyEllipse> &ellipse)
+{
+    if (!ellipse)
+        return QString();
+    return QStringLiteral("Ellipse à 95 % : demi-axes %1 mm et %2 mm, le grand à %3°")
+        .arg(frenchDecimal(ellipse->semiMajorMm, 1), frenchDecimal(ellipse->semiMinorMm, 1),
+             frenchDecimal(ellipse->angleDeg, 0));
+}
+
 QString mmLine(const QString &name, const std::optional<double> &value)
 {
     return QStringLiteral("%1 : %2").arg(name, value ? mm(value) + QStringLiteral(" mm") : NoValue);
@@ -408,6 +419,7 @@ void TSurveyPanel::refresh()
                 tblPoints->setItem(row, column, item);
             }
             item->setText(cells[column]);
+            item->setToolTip(ellipseText(point.ellipse95));
         }
     }
     if (m_current >= 0)

@@ -22,7 +22,7 @@
 
 namespace {
 const QString SurveyText = QStringLiteral("Relevé du terrain…");
-const QString Legend = QStringLiteral("flèches × %1").arg(SurveyArrowScale);
+const QString Legend = QStringLiteral("flèches et ellipses à 95 % × %1").arg(SurveyArrowScale);
 // How near a point's cross a click picks it: the cross and a little more.
 constexpr double ClickReachPx = 12.0;
 } // namespace
@@ -61,8 +61,11 @@ TSurveyView::TSurveyView(TTerrainPanel &terrain, TShape &target, TBaselineChoice
         guard::run([&] {
             if (!m_panel)
                 return;
-            if (const std::optional<TSurveyReading> reading = surveyReadingOf(placed))
+            if (const std::optional<TSurveyReading> reading = surveyReadingOf(placed)) {
+                m_takingPlayed = placed.reading.played;
                 m_panel->takeReading(*reading);
+                m_takingPlayed = false;
+            }
         });
     });
 }
@@ -78,7 +81,15 @@ void TSurveyView::open()
     auto *panel = new TSurveyPanel(m_store, m_errors, &m_window);
     m_panel = panel;
     connect(panel, &TSurveyPanel::changed, this, [this] { guard::run([this] { showOnField(); }); });
-    connect(panel, &TSurveyPanel::pointStarted, this, &TSurveyView::pointStarted);
+    // A recording keeps where a point starts among the bytes of its first
+    // reading: a played reading left none there.
+    connect(panel, &TSurveyPanel::pointStarted, this,
+            [this](int index, QPointF trueMm, int readings) {
+                guard::run([&] {
+                    if (!m_takingPlayed)
+                        emit pointStarted(index, trueMm, readings);
+                });
+            });
     connect(panel, &TSurveyPanel::closed, this, [this, panel] {
         guard::run([this, panel] {
             // The survey ends with its window; the next one starts empty.
@@ -129,6 +140,10 @@ void TSurveyView::showOnField()
         mark.truePx = origin + point.trueMm * scale;
         if (point.biasMm)
             mark.arrowHeadPx = mark.truePx + *point.biasMm * (SurveyArrowScale * scale);
+        if (const std::optional<TSurveyEllipse> &ellipse = point.ellipse95)
+            mark.ellipse = TSurveyOverlay::Ellipse{ellipse->semiMajorMm * SurveyArrowScale * scale,
+                                                   ellipse->semiMinorMm * SurveyArrowScale * scale,
+                                                   ellipse->angleDeg};
         mark.grade = surveyGrade(point.rmsErrorMm);
         mark.current = int(i) == m_panel->currentPoint();
         marks.push_back(mark);

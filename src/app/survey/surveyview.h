@@ -55,8 +55,8 @@ public:
     void followTable();
 
 Q_SIGNALS:
-    // The reading just published is the first of the point `index` (from
-    // 0), truly at `trueMm`, which takes `readings` readings in all.
+    // The live reading just published is the first of the point `index`
+    // (from 0), truly at `trueMm`, which takes `readings` readings in all.
     void pointStarted(int index, QPointF trueMm, int readings);
 
 protected:
@@ -77,4 +77,6 @@ private:
     QAction *m_action;
     QPointer<TSurveyPanel> m_panel;
     TFieldGeometry m_geometry;
+    // The reading the panel takes now was played from a session.
+    bool m_takingPlayed = false;
 };
