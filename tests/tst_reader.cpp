@@ -242,6 +242,23 @@ Q_DECLARE_METATYPE(std::optional<quint8>)
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(ScriptedLine::Call)
 
+namespace {
+// One reading of a run: when its requests go, in tenths of a millisecond,
+// what waits on A's line before them, what lands on each line after them
+// (delay in ms, bytes), and the angles it must give.
+struct RunStep
+{
+    qint64 atTenths;
+    QByteArray waitingA;
+    QList<std::pair<int, QByteArray>> landA;
+    QList<std::pair<int, QByteArray>> landB;
+    std::optional<quint8> angleA;
+    std::optional<quint8> angleB;
+};
+using Run = QList<RunStep>;
+} // namespace
+Q_DECLARE_METATYPE(Run)
+
 class TestReader : public QObject
 {
     Q_OBJECT
@@ -262,6 +279,8 @@ private Q_SLOTS:
     void replyTimes_data();
     void replyTimes();
     void deadlineKeptOutside();
+    void lateReplyNeverPaired_data();
+    void lateReplyNeverPaired();
 
 private:
     // Two scripted lines, their replies, the log, and the reader over them.
@@ -382,6 +401,8 @@ void TestReader::reading()
 
 void TestReader::stopDuringTheWait()
 {
+    SetClock clock;
+    m->reader.setClock(&clock);
     QSignalSpy started(&m->reader, &TPositionReader::readingStarted);
     QSignalSpy ended(&m->reader, &TPositionReader::readingEnded);
     // Both lines silent: only the stop can end the wait before the deadline.
@@ -403,8 +424,9 @@ void TestReader::stopDuringTheWait()
     QVERIFY(!m->reader.reading());
     QVERIFY(!m->reader.stopRequested());
 
-    // A stop asked for while no reading waits is dropped: the next reading
-    // runs to its end.
+    // A stop asked for while no reading waits is dropped: the next reading,
+    // once the stopped one's replies can no longer come, runs to its end.
+    clock.tenths += TOwedReplies::LateReplyTenths;
     m->reader.requestStop();
     m->log.lines.clear();
     m->schedule.add(10, m->lineA, "\x64\xFF");
@@ -666,6 +688,69 @@ void TestReader::deadlineKeptOutside()
     QCOMPARE(shown(angles->angleB), shown(std::nullopt));
     QCOMPARE(m->log.lines, (QStringList{TxA, TxB, "[RxA] 64", "[RxA] FF", Timeout}));
     QCOMPARE(angles->end, TReadingEnd::Deadline);
+}
+
+void TestReader::lateReplyNeverPaired_data()
+{
+    QTest::addColumn<Run>("run");
+    const std::optional<quint8> none;
+    using Land = QList<std::pair<int, QByteArray>>;
+
+    // Each reply's angle is the number of its request. A's reply to the
+    // first request is late, and comes after its replies to later ones.
+    QTest::newRow("late by two readings") << Run{
+        {0, {}, {}, Land{{5, "\x01\xFF"}}, none, angle(1)},
+        {500, {}, Land{{5, "\x02\xFF"}}, Land{{5, "\x02\xFF"}}, none, angle(2)},
+        // B's reply ends the reading before A's own reply comes.
+        {1000, {}, Land{{2, "\x01\xFF"}}, Land{{5, "\x03\xFF"}}, none, angle(3)},
+        {1500, "\x03\xFF", Land{{5, "\x04\xFF"}}, Land{{5, "\x04\xFF"}}, angle(4), angle(4)}};
+    QTest::newRow("late by one reading, after the reply to it") << Run{
+        {0, {}, {}, Land{{5, "\x01\xFF"}}, none, angle(1)},
+        {500, {}, Land{{5, "\x02\xFF"}, {8, "\x01\xFF"}}, Land{{10, "\x02\xFF"}}, none, angle(2)},
+        {1000, {}, Land{{5, "\x03\xFF"}}, Land{{5, "\x03\xFF"}}, angle(3), angle(3)}};
+    QTest::newRow("late, set aside between readings")
+        << Run{{0, {}, {}, Land{{5, "\x01\xFF"}}, none, angle(1)},
+               {500, "\x01\xFF", Land{{5, "\x02\xFF"}}, Land{{5, "\x02\xFF"}}, angle(2), angle(2)}};
+    // A silent reply is awaited 200 ms, then taken as lost.
+    QTest::newRow("silent") << Run{
+        {0, {}, {}, Land{{5, "\x01\xFF"}}, none, angle(1)},
+        {500, {}, Land{{5, "\x02\xFF"}}, Land{{5, "\x02\xFF"}}, none, angle(2)},
+        {1999, {}, Land{{5, "\x03\xFF"}}, Land{{5, "\x03\xFF"}}, none, angle(3)},
+        {2000, {}, Land{{5, "\x04\xFF"}}, Land{{5, "\x04\xFF"}}, angle(4), angle(4)}};
+    // The reply came, only its end marker did not: nothing is owed.
+    QTest::newRow("without end marker")
+        << Run{{0, {}, Land{{5, "\x01"}}, Land{{5, "\x01\xFF"}}, angle(1), angle(1)},
+               {500, {}, Land{{5, "\x02\xFF"}}, Land{{5, "\x02\xFF"}}, angle(2), angle(2)}};
+}
+
+void TestReader::lateReplyNeverPaired()
+{
+    QFETCH(Run, run);
+    // Readings follow each other at a short period, each waiting less than
+    // the beacons may take to answer late.
+    SetClock clock;
+    m->reader.setClock(&clock);
+    m->reader.setDeadlineMs(45);
+    int number = 0;
+    for (const RunStep &step : run) {
+        ++number;
+        clock.tenths = step.atTenths;
+        m->lineA.setWaiting(step.waitingA);
+        for (const auto &[delay, bytes] : step.landA)
+            m->schedule.add(delay, m->lineA, bytes);
+        for (const auto &[delay, bytes] : step.landB)
+            m->schedule.add(delay, m->lineB, bytes);
+
+        const std::optional<TReading> reading = m->reader.read();
+
+        QVERIFY(reading);
+        const QString where = QStringLiteral("reading %1").arg(number);
+        QVERIFY2(reading->angleA == step.angleA,
+                 qPrintable(where + QStringLiteral(": A ") + shown(reading->angleA)));
+        QVERIFY2(reading->angleB == step.angleB,
+                 qPrintable(where + QStringLiteral(": B ") + shown(reading->angleB)));
+        QVERIFY(m->lineA.inputEmpty() && m->lineB.inputEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReader)

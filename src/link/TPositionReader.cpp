@@ -20,6 +20,15 @@ std::optional<double> replyMs(qint64 sent, std::optional<qint64> end)
         return std::nullopt;
     return double(*end - sent) / 10.0;
 }
+
+// The replies a wait saw settle: each end marker, or one reply that came
+// without any.
+int settledReplies(int bytes, int endMarkers)
+{
+    if (endMarkers > 0)
+        return endMarkers;
+    return bytes > 0 ? 1 : 0;
+}
 } // namespace
 
 TPositionReader::TPositionReader(TBeaconLine &lineA, TBeaconLine &lineB, TTrafficLog &log,
@@ -39,13 +48,21 @@ qint64 TPositionReader::nowTenths()
     return m_clock ? m_clock->nowTenths() : m_ownClock.nsecsElapsed() / NanosecondsPerTenth;
 }
 
-void TPositionReader::setAsideWaitingBytes(TBeaconLine &line, const char *format)
+void TPositionReader::setAsideWaitingBytes(TBeaconLine &line, const char *format,
+                                           TOwedReplies &owed)
 {
     // A closed line is left to the request, which fails on it with its own text.
     if (!line.Open())
         return;
-    for (int taken = 0; taken < MostWaitingBytes && line.ByteReady(); ++taken)
-        m_log.addLine(QString::fromLatin1(format), {int(line.ReadByte())});
+    int endMarkers = 0;
+    for (int taken = 0; taken < MostWaitingBytes && line.ByteReady(); ++taken) {
+        const quint8 byte = line.ReadByte();
+        if (byte == protocol::EndMarker)
+            ++endMarkers;
+        m_log.addLine(QString::fromLatin1(format), {int(byte)});
+    }
+    // A late reply that came between readings is one doubt less.
+    owed.settled(endMarkers);
 }
 
 void TPositionReader::endReading()
@@ -64,32 +81,53 @@ std::optional<TReading> TPositionReader::read()
     // Bytes already waiting answer an earlier request (a reply that missed its
     // deadline, the tail of a noisy one): shown, but never taken for this
     // reading's reply, or every reading after would show the one before.
-    setAsideWaitingBytes(m_lineA, protocol::RxAFormat);
-    setAsideWaitingBytes(m_lineB, protocol::RxBFormat);
+    setAsideWaitingBytes(m_lineA, protocol::RxAFormat, m_owedA);
+    setAsideWaitingBytes(m_lineB, protocol::RxBFormat, m_owedB);
 
     TReading reading;
     reading.startedTenths = nowTenths();
     sendCommand(m_log, m_lineA, QStringLiteral("A"), QByteArray(protocol::PositionRequest));
     const qint64 sentA = byteTenths();
+    // A beacon that still owes an earlier reply may answer this request with
+    // it: its bytes are shown, but its angle stays out of this reading. The
+    // request's own time decides, so a played session decides as the live
+    // reading did.
+    const bool doubtfulA = m_owedA.doubtfulAt(sentA);
+    m_owedA.requested(sentA);
     sendCommand(m_log, m_lineB, QStringLiteral("B"), QByteArray(protocol::PositionRequest));
     const qint64 sentB = byteTenths();
+    const bool doubtfulB = m_owedB.doubtfulAt(sentB);
+    m_owedB.requested(sentB);
 
     FReading = true;
     FStopRequested = false;
     FDeadlineReached = false;
+    TLineTraffic trafficA;
+    TLineTraffic trafficB;
     try {
         Q_EMIT readingStarted();
-        reading.end = wait(reading, sentA, sentB);
+        reading.end = wait(reading, sentA, sentB, trafficA, trafficB);
     } catch (...) {
         reading.end = TReadingEnd::Failed;
         reading.failure = std::current_exception();
     }
     reading.endedTenths = nowTenths();
+    m_owedA.settled(settledReplies(trafficA.bytes, trafficA.endMarkers));
+    m_owedB.settled(settledReplies(trafficB.bytes, trafficB.endMarkers));
+    if (doubtfulA) {
+        reading.angleA.reset();
+        reading.replyMsA.reset();
+    }
+    if (doubtfulB) {
+        reading.angleB.reset();
+        reading.replyMsB.reset();
+    }
     endReading();
     return reading;
 }
 
-TReadingEnd TPositionReader::wait(TReading &reading, qint64 sentA, qint64 sentB)
+TReadingEnd TPositionReader::wait(TReading &reading, qint64 sentA, qint64 sentB,
+                                  TLineTraffic &trafficA, TLineTraffic &trafficB)
 {
     // A monotonic clock: a change of the wall clock neither shortens nor
     // lengthens the wait.
@@ -111,8 +149,11 @@ TReadingEnd TPositionReader::wait(TReading &reading, qint64 sentA, qint64 sentB)
     std::optional<qint64> endA;
     std::optional<qint64> endB;
     const auto take = [this](TBeaconLine &line, const QString &format, TBeaconReply &reply,
-                             std::optional<qint64> &end) {
+                             std::optional<qint64> &end, TLineTraffic &traffic) {
         const quint8 byte = line.ReadByte();
+        ++traffic.bytes;
+        if (byte == protocol::EndMarker)
+            ++traffic.endMarkers;
         if (!end && byte == protocol::EndMarker)
             end = byteTenths();
         m_log.addLine(format, {int(byte)});
@@ -123,11 +164,11 @@ TReadingEnd TPositionReader::wait(TReading &reading, qint64 sentA, qint64 sentB)
             break;
         bool tookByte = false;
         if (m_lineA.ByteReady()) {
-            take(m_lineA, formatA, replyA, endA);
+            take(m_lineA, formatA, replyA, endA, trafficA);
             tookByte = true;
         }
         if (m_lineB.ByteReady()) {
-            take(m_lineB, formatB, replyB, endB);
+            take(m_lineB, formatB, replyB, endB, trafficB);
             tookByte = true;
         }
         // With nothing to read, the pass waits in the event loop for the next

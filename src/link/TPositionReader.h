@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/protocol.h"
+#include "link/owedreplies.h"
 #include "link/reading.h"
 
 #include <QElapsedTimer>
@@ -59,9 +60,18 @@ Q_SIGNALS:
     void readingEnded();
 
 private:
-    void setAsideWaitingBytes(TBeaconLine &line, const char *format);
+    // What one line brought during a wait: how many bytes, how many of
+    // them end markers.
+    struct TLineTraffic
+    {
+        int bytes = 0;
+        int endMarkers = 0;
+    };
+
+    void setAsideWaitingBytes(TBeaconLine &line, const char *format, TOwedReplies &owed);
     // The wait, from both requests sent to its end.
-    TReadingEnd wait(TReading &reading, qint64 sentA, qint64 sentB);
+    TReadingEnd wait(TReading &reading, qint64 sentA, qint64 sentB, TLineTraffic &trafficA,
+                     TLineTraffic &trafficB);
     void endReading();
     // The time of the byte just sent or read, and the time now, in tenths
     // of a millisecond.
@@ -74,6 +84,8 @@ private:
     int m_deadlineMs = protocol::ReadingDeadlineMs;
     TTrafficClock *m_clock = nullptr;
     QElapsedTimer m_ownClock;
+    TOwedReplies m_owedA;
+    TOwedReplies m_owedB;
     bool FReading = false;
     bool FStopRequested = false;
     bool FDeadlineReached = false;
