@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A long automatic reading by the real window against beacons that misbehave
-// at random (orvela-beacons --fault random): readings done, faults met, the
-// general error boxes open at once, crashes, and the resident memory 10 s in
-// against the end.
+// at random (orvela-beacons --fault random), every 50 ms by default: readings
+// done, faults met, the general error boxes open at once, crashes, and the
+// resident memory a minute in against the end.
 //
 // The window runs in a child process of its own: this program started again
 // with ORVELA_SOAK_CHILD set, holding the real TMainForm of orvela_app and an
@@ -57,11 +57,14 @@ constexpr char ChildDurationVariable[] = "ORVELA_SOAK_MS";
 constexpr int OperatorReactionMs = 1000;
 constexpr int OperatorTickMs = 100;
 constexpr int ProgressPeriodMs = 5000;
-constexpr int EarlyMemoryMs = 10000;
+// Memory settles within the first minute: the console and the plots' history
+// fill up, the heap finds its size.
+constexpr int EarlyMemoryMs = 60000;
 constexpr int SetupTimeoutMs = 60000;
 constexpr int ExitGraceMs = 60000;
 constexpr int MaxGeneralBoxesAtOnce = 1;
-constexpr double MaxMemoryGrowthPercent = 5.0;
+constexpr double MaxMemoryGrowthPercent = 2.0;
+constexpr int DefaultPeriodMs = 50;
 constexpr int FaultKinds = 7;
 
 template <typename... Values>
@@ -203,7 +206,7 @@ private:
         }
         if (!m_earlyKb && m_soaking.elapsed() >= EarlyMemoryMs) {
             m_earlyKb = residentKb();
-            say("rss10 %lld\n", static_cast<long long>(m_earlyKb.value_or(-1)));
+            say("rssearly %lld\n", static_cast<long long>(m_earlyKb.value_or(-1)));
         }
         if (m_clock.elapsed() - m_lastProgress >= ProgressPeriodMs)
             progress("progress");
@@ -268,7 +271,7 @@ private:
         const std::optional<qint64> endKb = residentKb();
         if (!m_earlyKb) {
             m_earlyKb = endKb;
-            say("rss10 %lld\n", static_cast<long long>(m_earlyKb.value_or(-1)));
+            say("rssearly %lld\n", static_cast<long long>(m_earlyKb.value_or(-1)));
         }
         say("rssend %lld\n", static_cast<long long>(endKb.value_or(-1)));
         for (auto it = m_boxTexts.cbegin(); it != m_boxTexts.cend(); ++it)
@@ -326,6 +329,7 @@ struct Options
 {
     QString beaconsProgram;
     double minutes = 10;
+    int periodMs = DefaultPeriodMs;
     QString seed;
 };
 
@@ -357,7 +361,7 @@ struct ChildFigures
             recoveries = words[5].toInt();
             seconds = words[6].toDouble();
             final = what == "final";
-        } else if (what == "rss10" && words.size() >= 2) {
+        } else if (what == "rssearly" && words.size() >= 2) {
             earlyKb = words[1].toLongLong();
         } else if (what == "rssend" && words.size() >= 2) {
             endKb = words[1].toLongLong();
@@ -381,8 +385,12 @@ Options parseOptions(const QCoreApplication &app)
     const QCommandLineOption seedOption(
         QStringLiteral("seed"), QStringLiteral("Seed of the beacons' faults, to replay a run."),
         QStringLiteral("N"));
+    const QCommandLineOption periodOption(
+        QStringLiteral("period-ms"),
+        QStringLiteral("Automatic reading period, 50 to 10000 ms (default 50)."),
+        QStringLiteral("MS"));
     const QCommandLineOption beaconsOption = beaconsProgramOption();
-    parser.addOptions({quickOption, minutesOption, seedOption, beaconsOption});
+    parser.addOptions({quickOption, minutesOption, seedOption, periodOption, beaconsOption});
     parser.process(app);
 
     Options options;
@@ -393,6 +401,12 @@ Options parseOptions(const QCoreApplication &app)
         options.minutes = parser.value(minutesOption).toDouble(&ok);
         if (!ok || options.minutes <= 0)
             throw BenchFailure("--soak-minutes takes a positive number");
+    }
+    if (parser.isSet(periodOption)) {
+        bool ok = false;
+        options.periodMs = parser.value(periodOption).toInt(&ok);
+        if (!ok || options.periodMs < 50 || options.periodMs > 10000)
+            throw BenchFailure("--period-ms takes 50 to 10000");
     }
     options.seed = parser.value(seedOption);
     options.beaconsProgram = beaconsProgram(parser, beaconsOption);
@@ -446,9 +460,17 @@ int runParent(const QCoreApplication &app)
             takeBeaconLine(beacons.readLine());
     });
 
+    // The beacons have written the lines' settings; the period goes beside them.
+    QFile settings(configHome.path() + QStringLiteral("/QV/Orvela.conf"));
+    if (!settings.open(QIODevice::Append) ||
+        settings.write("\n[Lecture]\nPeriodMs=" + QByteArray::number(options.periodMs) + "\n") <= 0)
+        throw BenchFailure("cannot set the reading period");
+    settings.close();
+
     const qint64 soakMs = qint64(options.minutes * 60000);
-    std::printf("Soak: %.1f min of automatic reading, beacons --fault random --seed %s\n",
-                options.minutes, qPrintable(seed));
+    std::printf(
+        "Soak: %.1f min of automatic reading every %d ms, beacons --fault random --seed %s\n",
+        options.minutes, options.periodMs, qPrintable(seed));
     std::fflush(stdout);
 
     QProcess window;
@@ -529,7 +551,8 @@ int runParent(const QCoreApplication &app)
     if (figures.earlyKb > 0 && figures.endKb > 0) {
         const double growth =
             100.0 * double(figures.endKb - figures.earlyKb) / double(figures.earlyKb);
-        std::printf("%-40s %8.1f MiB\n", "resident memory at 10 s", double(figures.earlyKb) / 1024);
+        std::printf("%-40s %8.1f MiB\n", "resident memory at 1 min",
+                    double(figures.earlyKb) / 1024);
         std::printf("%-40s %8.1f MiB\n", "resident memory at the end",
                     double(figures.endKb) / 1024);
         std::printf("%-40s %+10.1f %%   <= %.0f %%  %s\n", "resident memory growth", growth,
@@ -538,8 +561,8 @@ int runParent(const QCoreApplication &app)
         std::printf("%-40s %12s  <= %.0f %%  MISS   (the run ended before it)\n",
                     "resident memory growth", "-", MaxMemoryGrowthPercent);
     }
-    std::printf("replay: bench_soak --seed %s --soak-minutes %g\n", qPrintable(seed),
-                options.minutes);
+    std::printf("replay: bench_soak --seed %s --soak-minutes %g --period-ms %d\n", qPrintable(seed),
+                options.minutes, options.periodMs);
     return 0;
 }
 

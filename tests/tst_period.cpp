@@ -433,10 +433,15 @@ void TestPeriod::deadlineFollowsThePeriod()
     auto *target = child<TShape>(QStringLiteral("shTarget"));
 
     QVERIFY(choosePeriod(100));
+    const qsizetype sentA = m_beacons->a().sent().size();
+    const qsizetype sentB = m_beacons->b().sent().size();
     QVERIFY(readOnce());
     QCOMPARE(lastConsoleLine(), QString::fromLatin1(protocol::TimeoutLine));
     QVERIFY(!target->isVisible());
 
+    // The replies the short wait missed have come, and are set aside by the
+    // next reading; until they come, what the beacons send could be theirs.
+    QTRY_VERIFY(m_beacons->a().sent().size() > sentA && m_beacons->b().sent().size() > sentB);
     QVERIFY(choosePeriod(2000));
     QVERIFY(readOnce());
     QVERIFY(target->isVisible());
