@@ -75,6 +75,8 @@ private Q_SLOTS:
     void tuningAskedAndKept();
     void streamSendsEachReading();
     void streamResumesAtStart();
+    void unreadableValueLeavesTheOthers_data();
+    void unreadableValueLeavesTheOthers();
 
 private:
     TMainForm *form() const { return m_window->form(); }
@@ -355,6 +357,55 @@ void TestTracking::streamResumesAtStart()
     // Without the tracker: the raw position and no velocity.
     QVERIFY(object.value(QStringLiteral("vx_mm_s")).isNull());
     QVERIFY(!object.value(QStringLiteral("x_mm")).isNull());
+}
+
+void TestTracking::unreadableValueLeavesTheOthers_data()
+{
+    QTest::addColumn<QByteArray>("tracking");
+    QTest::addColumn<QByteArray>("streamHost");
+    QTest::addColumn<double>("agility");
+    QTest::addColumn<double>("lagMsB");
+
+    QTest::newRow("agility in French decimals")
+        << QByteArray("Agility=1,5\nLagBMs=25\n") << QByteArray("127.0.0.1") << 1.0 << 25.0;
+    QTest::newRow("lag no number")
+        << QByteArray("Agility=2.5\nLagBMs=x\n") << QByteArray("127.0.0.1") << 2.5 << 0.0;
+    // The stream goes to its default host, the tracker as kept.
+    QTest::newRow("stream's host of another type")
+        << QByteArray("Agility=2.5\nLagBMs=25\n") << QByteArray("@ByteArray(x)") << 2.5 << 25.0;
+}
+
+void TestTracking::unreadableValueLeavesTheOthers()
+{
+    QFETCH(QByteArray, tracking);
+    QFETCH(QByteArray, streamHost);
+    QFETCH(double, agility);
+    QFETCH(double, lagMsB);
+
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::LocalHost, 0));
+    const QByteArray port = QByteArray::number(listener.localPort());
+    QVERIFY(m_window->writeSettings("[Suivi]\nOn=1\nLagAMs=10\n" + tracking +
+                                    "[Diffusion]\nOn=1\nHost=" + streamHost + "\nPort=" + port +
+                                    "\n"));
+    boxes->clear();
+    QVERIFY(m_window->start());
+
+    // One box for the value that falls back; every other one is in force.
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    QVERIFY(action("actTracking")->isChecked());
+    QVERIFY(trackOverlay()->isVisible());
+    const TTrackerSettings now = form()->findChild<TTrackingStage *>()->settings();
+    QCOMPARE(now.agilityMps2, agility);
+    QCOMPARE(now.lagMsA, 10.0);
+    QCOMPARE(now.lagMsB, lagMsB);
+    QCOMPARE(action("actStream")->text(),
+             QStringLiteral("Arrêter la diffusion (127.0.0.1:%1)").arg(listener.localPort()));
+    QVERIFY(m_window->openLinkAndSweep());
+    auto tracked = spyTracked();
+    QVERIFY(m_window->readOnce());
+    QVERIFY(tracked->at(0).at(0).value<TTrackedReading>().tracking);
+    QTRY_VERIFY(listener.hasPendingDatagrams());
 }
 
 QTEST_MAIN(TestTracking)

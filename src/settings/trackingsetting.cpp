@@ -2,6 +2,7 @@
 #include "settings/trackingsetting.h"
 
 #include "base/errors.h"
+#include "base/firstfailure.h"
 #include "settings/RzRegIniFile.h"
 #include "settings/settingsnames.h"
 
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace {
 
@@ -67,21 +67,11 @@ TTrackingValues TTrackingSetting::readStored()
 {
     const QString section(SectionTracking);
     TTrackingValues stored;
-    // The first failure is the one reported, once every value has been
-    // read: one unreadable value leaves the others as stored.
-    std::exception_ptr failure;
-    const auto keep = [&](auto &&read) {
-        try {
-            read();
-        } catch (const EStoreError &) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
+    TFirstFailure failures;
     const QLocale decimal = decimalLocale();
     const auto readDecimal = [&](QLatin1StringView key, double &value,
                                  double (*withinRangeOf)(double)) {
-        keep([&] {
+        failures.run([&] {
             const QString text = m_store.ReadString(section, QString(key), QString());
             if (text.isEmpty())
                 return;
@@ -92,14 +82,13 @@ TTrackingValues TTrackingSetting::readStored()
             value = withinRangeOf(read);
         });
     };
-    keep([&] { stored.on = m_store.ReadFlag(section, QString(KeyTrackingOn), false); });
+    failures.run([&] { stored.on = m_store.ReadFlag(section, QString(KeyTrackingOn), false); });
     readDecimal(KeyAgility, stored.agilityMps2, agilityWithinRange);
     readDecimal(KeyLagAMs, stored.lagMsA, lagWithinRange);
     readDecimal(KeyLagBMs, stored.lagMsB, lagWithinRange);
-    if (failure) {
-        m_values = stored;
-        std::rethrow_exception(failure);
-    }
+    // What could be read is held before the first failure is reported.
+    m_values = stored;
+    failures.raise();
     return stored;
 }
 

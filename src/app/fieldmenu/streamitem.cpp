@@ -3,6 +3,7 @@
 
 #include "app/dialogs/streamdialog.h"
 #include "app/errorhold.h"
+#include "base/firstfailure.h"
 #include "base/guard.h"
 #include "settings/streamsetting.h"
 #include "tracking/positionstream.h"
@@ -52,9 +53,14 @@ TStreamItem::~TStreamItem()
 
 void TStreamItem::load()
 {
+    // A value that cannot be read is reported once the stream runs on the
+    // others, its default standing for it.
+    TFirstFailure unreadable;
+    unreadable.run([this] { m_setting->target(); });
     const TStreamTarget target = m_setting->target();
     if (target.on)
         start(target.host, target.port);
+    unreadable.raise();
 }
 
 void TStreamItem::toggle()
