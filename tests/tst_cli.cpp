@@ -251,6 +251,11 @@ void TestCli::readWritesOneLineAReading_data()
     QTest::newRow("devices given") << reading + QStringList{"--line-a", m_beacons->a().devicePath(),
                                                             "--line-b", m_beacons->b().devicePath()}
                                    << false;
+    // Longer than a timer holds (some 24,8 days): the count ends the run,
+    // not the duration wrapped to a few milliseconds or refused as negative.
+    QTest::newRow("duration past 2^32 ms")
+        << reading + QStringList{"--duration", "4294967,3"} << false;
+    QTest::newRow("duration of 30 days") << reading + QStringList{"--duration", "2592000"} << false;
 }
 
 void TestCli::readWritesOneLineAReading()
@@ -579,6 +584,10 @@ void TestCli::badArguments_data()
     QTest::newRow("period under the setting's range")
         << QStringList{"read", "--period-ms", "49"}
         << "Valeur incorrecte pour --period-ms : 49 (un nombre entier de 50 à 10000)";
+    QTest::newRow("duration past a year")
+        << QStringList{"read", "--duration", "31622401"}
+        << "Valeur incorrecte pour --duration : 31622401 (un nombre de secondes plus grand que "
+           "0, 366 jours au plus)";
     QTest::newRow("no readings") << QStringList{"read", "--count=0"}
                                  << "Valeur incorrecte pour --count : 0 (un nombre entier d'au "
                                     "moins 1)";

@@ -15,13 +15,17 @@
 #include "tracking/positionstream.h"
 #include "tracking/trackingstage.h"
 
+#include <algorithm>
+#include <limits>
+
 TCliRun::TCliRun(const TCliArguments &arguments, QObject *parent)
     : TCliTask(cliexit::LineFailed, parent), m_arguments(arguments),
       m_settings(std::make_unique<TCliSettings>(
           m_arguments, [](const QString &message) { reportError(message); }))
 {
     m_duration.setSingleShot(true);
-    connect(&m_duration, &QTimer::timeout, this, [this] { guard::run([this] { stop(); }); });
+    connect(&m_duration, &QTimer::timeout, this,
+            [this] { guard::run([this] { awaitDuration(); }); });
 }
 
 TCliRun::~TCliRun() = default;
@@ -100,8 +104,21 @@ void TCliRun::prepare()
         fail(cliexit::LineFailed, lineOpenFailureText(e));
         return;
     }
-    if (m_arguments.durationMs)
-        m_duration.start(std::chrono::milliseconds(*m_arguments.durationMs));
+    if (m_arguments.durationMs) {
+        m_deadline.setRemainingTime(*m_arguments.durationMs);
+        awaitDuration();
+    }
+}
+
+void TCliRun::awaitDuration()
+{
+    const qint64 remainingMs = m_deadline.remainingTime();
+    if (remainingMs <= 0) {
+        stop();
+        return;
+    }
+    constexpr qint64 LongestStepMs = std::numeric_limits<int>::max();
+    m_duration.start(int(std::min(remainingMs, LongestStepMs)));
 }
 
 void TCliRun::publish(const TReading &reading)

@@ -5,6 +5,7 @@
 #include "cli/clitask.h"
 #include "link/reading.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QTimer>
 
@@ -35,6 +36,7 @@ private:
     void stop() override;
     void publish(const TReading &reading);
     void ended();
+    void awaitDuration();
 
     TCliArguments m_arguments;
     std::unique_ptr<TCliSettings> m_settings;
@@ -44,5 +46,8 @@ private:
     TCliOutputs *m_outputs = nullptr;
     TReadingSource *m_source = nullptr;
     TStopSignals *m_signals = nullptr;
+    // A QTimer holds at most some 24,8 days: a longer duration is waited for
+    // in steps, until its deadline.
+    QDeadlineTimer m_deadline;
     QTimer m_duration;
 };
