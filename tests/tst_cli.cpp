@@ -139,6 +139,7 @@ private Q_SLOTS:
 
     void readWritesOneLineAReading_data();
     void readWritesOneLineAReading();
+    void readStreamsWhatItWrites_data();
     void readStreamsWhatItWrites();
     void trackerAsChosen_data();
     void trackerAsChosen();
@@ -297,12 +298,24 @@ void TestCli::readWritesOneLineAReading()
     QCOMPARE(m_beacons->a().received().count('?'), 5);
 }
 
+void TestCli::readStreamsWhatItWrites_data()
+{
+    QTest::addColumn<QString>("destination");
+
+    QTest::newRow("IPv6 address") << "[::1]:%1";
+    // Looked up before the first reading: every one is streamed.
+    QTest::newRow("name") << "localhost:%1";
+}
+
 void TestCli::readStreamsWhatItWrites()
 {
+    QFETCH(QString, destination);
+
+    // Both families: "localhost" may come as ::1 or 127.0.0.1.
     QUdpSocket receiver;
-    QVERIFY(receiver.bind(QHostAddress::LocalHostIPv6, 0));
+    QVERIFY(receiver.bind(QHostAddress::Any, 0));
     const CliResult result = run({"read", "--count", "3", "--period-ms", "50", "--format", "ndjson",
-                                  "--udp", QStringLiteral("[::1]:%1").arg(receiver.localPort())});
+                                  "--udp", destination.arg(receiver.localPort())});
     QCOMPARE(result.err, QString());
     QCOMPARE(result.exitCode, 0);
     const QList<QByteArray> lines = linesOf(result.out);

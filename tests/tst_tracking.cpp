@@ -16,6 +16,7 @@
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
 #include "targetpath.h"
+#include "tracking/positionstream.h"
 #include "tracking/trackingstage.h"
 #include "virtualbeacon.h"
 
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void tuningAskedAndKept();
     void streamSendsEachReading();
     void streamResumesAtStart();
+    void streamToANameLooksItUpWithoutWaiting();
     void unreadableValueLeavesTheOthers_data();
     void unreadableValueLeavesTheOthers();
 
@@ -97,7 +99,11 @@ private:
                                             &TTrackingStage::tracked);
     }
     bool startLog(const QString &path);
-    bool startStream(quint16 port);
+    bool startStream(quint16 port, const QString &host = QStringLiteral("127.0.0.1"));
+    TPositionStream *stream() const
+    {
+        return m_window->child<TPositionStream>(QStringLiteral("PositionStream"));
+    }
 
     QString m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -141,7 +147,7 @@ bool TestTracking::startLog(const QString &path)
            answerFileDialog(QStringLiteral("PositionLogDialog"), path);
 }
 
-bool TestTracking::startStream(quint16 port)
+bool TestTracking::startStream(quint16 port, const QString &host)
 {
     if (!m_window->chooseFromField("actStream"))
         return false;
@@ -149,12 +155,11 @@ bool TestTracking::startStream(quint16 port)
     auto *dialog = form()->findChild<QDialog *>(QStringLiteral("StreamDialog"));
     if (!dialog || !dialog->isVisible())
         return false;
-    dialog->findChild<QLineEdit *>(QStringLiteral("StreamHostEdit"))
-        ->setText(QStringLiteral("127.0.0.1"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("StreamHostEdit"))->setText(host);
     dialog->findChild<QSpinBox *>(QStringLiteral("StreamPortBox"))->setValue(port);
     dialog->accept();
     return action("actStream")->text() ==
-           QStringLiteral("Arrêter la diffusion (127.0.0.1:%1)").arg(port);
+           QStringLiteral("Arrêter la diffusion (%1:%2)").arg(host).arg(port);
 }
 
 void TestTracking::motionText_data()
@@ -357,6 +362,38 @@ void TestTracking::streamResumesAtStart()
     // Without the tracker: the raw position and no velocity.
     QVERIFY(object.value(QStringLiteral("vx_mm_s")).isNull());
     QVERIFY(!object.value(QStringLiteral("x_mm")).isNull());
+}
+
+void TestTracking::streamToANameLooksItUpWithoutWaiting()
+{
+    // Both families: "localhost" may come as ::1 or 127.0.0.1.
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::Any, 0));
+    const QString localhost = QStringLiteral("localhost");
+    QVERIFY(startStream(listener.localPort(), localhost));
+    // The menu's click has returned before the name has its address: the
+    // window went on answering meanwhile.
+    QVERIFY(stream()->resolving());
+    QTRY_VERIFY(!stream()->resolving());
+    QVERIFY(m_window->readOnce());
+    QTRY_VERIFY(listener.hasPendingDatagrams());
+    QSettings file(m_window->settingsFile(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("Diffusion/Host")).toString(), localhost);
+
+    // At start as well.
+    bool lookedUpAfterStart = false;
+    QVERIFY(m_window->start([&](TMainForm &form) {
+        lookedUpAfterStart = form.findChild<TPositionStream *>()->resolving();
+    }));
+    QVERIFY(lookedUpAfterStart);
+    QCOMPARE(action("actStream")->text(),
+             QStringLiteral("Arrêter la diffusion (localhost:%1)").arg(listener.localPort()));
+    QVERIFY(m_window->openLinkAndSweep());
+    QTRY_VERIFY(!stream()->resolving());
+    while (listener.hasPendingDatagrams())
+        listener.receiveDatagram();
+    QVERIFY(m_window->readOnce());
+    QTRY_VERIFY(listener.hasPendingDatagrams());
 }
 
 void TestTracking::unreadableValueLeavesTheOthers_data()

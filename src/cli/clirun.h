@@ -34,9 +34,12 @@ public:
 private:
     void prepare() override;
     void stop() override;
+    // What follows the stream's destination: the outputs, the source and
+    // the duration.
+    void prepareReading();
+    void awaitDuration();
     void publish(const TReading &reading);
     void ended();
-    void awaitDuration();
 
     TCliArguments m_arguments;
     std::unique_ptr<TCliSettings> m_settings;
@@ -46,6 +49,8 @@ private:
     TCliOutputs *m_outputs = nullptr;
     TReadingSource *m_source = nullptr;
     TStopSignals *m_signals = nullptr;
+    bool m_running = false;
+    bool m_ending = false;
     // A QTimer holds at most some 24,8 days: a longer duration is waited for
     // in steps, until its deadline.
     QDeadlineTimer m_deadline;
