@@ -174,6 +174,8 @@ private Q_SLOTS:
     void cornerBoxesEachInTheirPlace();
     void replayBoxes_data();
     void replayBoxes();
+    void tooLargeNamesItsFileWhole_data();
+    void tooLargeNamesItsFileWhole();
     void bigFileKeepsTheWindowAnswering();
     void replayOffWhileTheLinesAreOpen();
     void closingStopsAPausedReading();
@@ -1079,6 +1081,31 @@ void TestSession::replayBoxes()
     QCOMPARE(boxes->boxes().first().text,
              box.contains(QLatin1String("%1")) ? box.arg(session) : box);
     QTRY_VERIFY(m_window->action("actSessionReplay")->isEnabled());
+}
+
+void TestSession::tooLargeNamesItsFileWhole_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("a %1 in the name") << "essai %1.session";
+    QTest::newRow("a %2 in the name") << "100 %2.session";
+}
+
+void TestSession::tooLargeNamesItsFileWhole()
+{
+    QFETCH(QString, name);
+
+    const QString session = m_dir->filePath(name);
+    QVERIFY(writeFile(session, Header));
+    QVERIFY(QFile::resize(session, MostSessionFileBytes + 1));
+    try {
+        readSessionFile(session);
+        QFAIL("no error raised");
+    } catch (const EAppError &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("La session ") + session +
+                     QStringLiteral(" est trop grande pour être rejouée : plus de 64 Mo"));
+    }
 }
 
 void TestSession::bigFileKeepsTheWindowAnswering()
