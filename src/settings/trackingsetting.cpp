@@ -4,9 +4,8 @@
 #include "base/errors.h"
 #include "base/firstfailure.h"
 #include "settings/RzRegIniFile.h"
+#include "settings/decimaltext.h"
 #include "settings/settingsnames.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -22,22 +21,6 @@ const QString UnreadableText =
 double withinRange(double value, double minimum, double maximum, double fallback)
 {
     return std::isnan(value) ? fallback : std::clamp(value, minimum, maximum);
-}
-
-// The C locale's dot, whatever the user's: the file is the same everywhere.
-// No thousands separator either way: "1,5" written by a French hand is not
-// fifteen.
-QLocale decimalLocale()
-{
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    return c;
-}
-
-// The shortest text that reads back as the same double.
-QString decimalText(double value)
-{
-    return decimalLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -68,18 +51,16 @@ TTrackingValues TTrackingSetting::readStored()
     const QString section(SectionTracking);
     TTrackingValues stored;
     TFirstFailure failures;
-    const QLocale decimal = decimalLocale();
     const auto readDecimal = [&](QLatin1StringView key, double &value,
                                  double (*withinRangeOf)(double)) {
         failures.run([&] {
             const QString text = m_store.ReadString(section, QString(key), QString());
             if (text.isEmpty())
                 return;
-            bool ok = false;
-            const double read = decimal.toDouble(text.trimmed(), &ok);
-            if (!ok || !std::isfinite(read))
+            const std::optional<double> read = settingsDecimal(text);
+            if (!read)
                 throw EStoreError(UnreadableText);
-            value = withinRangeOf(read);
+            value = withinRangeOf(*read);
         });
     };
     failures.run([&] { stored.on = m_store.ReadFlag(section, QString(KeyTrackingOn), false); });
@@ -118,7 +99,7 @@ void TTrackingSetting::set(const TTrackingValues &values)
     m_values = held;
     const QString section(SectionTracking);
     m_store.WriteFlag(section, QString(KeyTrackingOn), held.on);
-    m_store.WriteString(section, QString(KeyAgility), decimalText(held.agilityMps2));
-    m_store.WriteString(section, QString(KeyLagAMs), decimalText(held.lagMsA));
-    m_store.WriteString(section, QString(KeyLagBMs), decimalText(held.lagMsB));
+    m_store.WriteString(section, QString(KeyAgility), settingsDecimalText(held.agilityMps2));
+    m_store.WriteString(section, QString(KeyLagAMs), settingsDecimalText(held.lagMsA));
+    m_store.WriteString(section, QString(KeyLagBMs), settingsDecimalText(held.lagMsB));
 }
