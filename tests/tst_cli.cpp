@@ -139,6 +139,7 @@ private Q_SLOTS:
 
     void readWritesOneLineAReading_data();
     void readWritesOneLineAReading();
+    void readStreamsWhatItWrites_data();
     void readStreamsWhatItWrites();
     void trackerAsChosen_data();
     void trackerAsChosen();
@@ -251,6 +252,11 @@ void TestCli::readWritesOneLineAReading_data()
     QTest::newRow("devices given") << reading + QStringList{"--line-a", m_beacons->a().devicePath(),
                                                             "--line-b", m_beacons->b().devicePath()}
                                    << false;
+    // Longer than a timer holds (some 24,8 days): the count ends the run,
+    // not the duration wrapped to a few milliseconds or refused as negative.
+    QTest::newRow("duration past 2^32 ms")
+        << reading + QStringList{"--duration", "4294967,3"} << false;
+    QTest::newRow("duration of 30 days") << reading + QStringList{"--duration", "2592000"} << false;
 }
 
 void TestCli::readWritesOneLineAReading()
@@ -292,12 +298,24 @@ void TestCli::readWritesOneLineAReading()
     QCOMPARE(m_beacons->a().received().count('?'), 5);
 }
 
+void TestCli::readStreamsWhatItWrites_data()
+{
+    QTest::addColumn<QString>("destination");
+
+    QTest::newRow("IPv6 address") << "[::1]:%1";
+    // Looked up before the first reading: every one is streamed.
+    QTest::newRow("name") << "localhost:%1";
+}
+
 void TestCli::readStreamsWhatItWrites()
 {
+    QFETCH(QString, destination);
+
+    // Both families: "localhost" may come as ::1 or 127.0.0.1.
     QUdpSocket receiver;
-    QVERIFY(receiver.bind(QHostAddress::LocalHostIPv6, 0));
+    QVERIFY(receiver.bind(QHostAddress::Any, 0));
     const CliResult result = run({"read", "--count", "3", "--period-ms", "50", "--format", "ndjson",
-                                  "--udp", QStringLiteral("[::1]:%1").arg(receiver.localPort())});
+                                  "--udp", destination.arg(receiver.localPort())});
     QCOMPARE(result.err, QString());
     QCOMPARE(result.exitCode, 0);
     const QList<QByteArray> lines = linesOf(result.out);
@@ -579,6 +597,10 @@ void TestCli::badArguments_data()
     QTest::newRow("period under the setting's range")
         << QStringList{"read", "--period-ms", "49"}
         << "Valeur incorrecte pour --period-ms : 49 (un nombre entier de 50 à 10000)";
+    QTest::newRow("duration past a year")
+        << QStringList{"read", "--duration", "31622401"}
+        << "Valeur incorrecte pour --duration : 31622401 (un nombre de secondes plus grand que "
+           "0, 366 jours au plus)";
     QTest::newRow("no readings") << QStringList{"read", "--count=0"}
                                  << "Valeur incorrecte pour --count : 0 (un nombre entier d'au "
                                     "moins 1)";

@@ -16,6 +16,7 @@
 #include "support/testenv.h"
 #include "virtualbeacon.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -169,8 +171,11 @@ private Q_SLOTS:
     void barShowsTheRecordedSettings_data();
     void barShowsTheRecordedSettings();
     void barIsReadable();
+    void cornerBoxesEachInTheirPlace();
     void replayBoxes_data();
     void replayBoxes();
+    void tooLargeNamesItsFileWhole_data();
+    void tooLargeNamesItsFileWhole();
     void bigFileKeepsTheWindowAnswering();
     void replayOffWhileTheLinesAreOpen();
     void closingStopsAPausedReading();
@@ -991,6 +996,50 @@ void TestSession::barIsReadable()
     QTRY_VERIFY(!sessionBar());
 }
 
+void TestSession::cornerBoxesEachInTheirPlace()
+{
+    // The tracker's count of refused angles, the survey's scale and the
+    // precision map's legend, all in the field's bottom-left corner.
+    QVERIFY(m_window->writeSettings("[Suivi]\nOn=1\n"));
+    QVERIFY(m_window->start());
+    QVERIFY(m_window->chooseFromField("actPrecisionMap"));
+    QVERIFY(m_window->chooseFromField("actSurvey"));
+    auto *survey = m_window->form()->findChild<QWidget *>(QStringLiteral("SurveyPanel"));
+    QVERIFY(survey);
+    survey->findChild<QSpinBox *>(QStringLiteral("spDepth"))->setValue(2000);
+    survey->findChild<QSpinBox *>(QStringLiteral("spMargin"))->setValue(500);
+    QTest::mouseClick(survey->findChild<QAbstractButton *>(QStringLiteral("btnGrid")),
+                      Qt::LeftButton);
+    const QString session = m_dir->filePath(QStringLiteral("coin.session"));
+    QVERIFY(writeFile(session, Header + TenMinutesAhead));
+    QVERIFY(startReplay(session));
+
+    QWidget *terrain = m_window->terrain();
+    const QStringList names{QStringLiteral("TrackCornerText"), QStringLiteral("SurveyLegend"),
+                            QStringLiteral("PrecisionMapLegend"), QStringLiteral("SessionBar")};
+    QList<QWidget *> parts;
+    for (const QString &name : names) {
+        auto *part = terrain->findChild<QWidget *>(name);
+        QVERIFY2(part && part->isVisible(), qPrintable(name));
+        QVERIFY2(terrain->rect().contains(part->geometry()), qPrintable(name));
+        parts << part;
+    }
+    const QImage picture = terrain->grab().toImage();
+    QVERIFY(picture.save(QStringLiteral("/tmp/orvela-field-corner.png")));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        for (qsizetype j = i + 1; j < parts.size(); ++j)
+            QVERIFY2(!parts[i]->geometry().intersects(parts[j]->geometry()),
+                     qPrintable(names[i] + QStringLiteral(" over ") + names[j]));
+    }
+
+    // Once the session ends, the boxes come down to the field's edge.
+    const int aboveTheBar = parts[0]->y();
+    QTest::mouseClick(m_window->child<QWidget>(QStringLiteral("SessionStop")), Qt::LeftButton);
+    QTRY_VERIFY(!sessionBar());
+    QVERIFY(parts[0]->y() > aboveTheBar);
+    QVERIFY(!parts[0]->geometry().intersects(parts[1]->geometry()));
+}
+
 void TestSession::replayBoxes_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -1032,6 +1081,31 @@ void TestSession::replayBoxes()
     QCOMPARE(boxes->boxes().first().text,
              box.contains(QLatin1String("%1")) ? box.arg(session) : box);
     QTRY_VERIFY(m_window->action("actSessionReplay")->isEnabled());
+}
+
+void TestSession::tooLargeNamesItsFileWhole_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("a %1 in the name") << "essai %1.session";
+    QTest::newRow("a %2 in the name") << "100 %2.session";
+}
+
+void TestSession::tooLargeNamesItsFileWhole()
+{
+    QFETCH(QString, name);
+
+    const QString session = m_dir->filePath(name);
+    QVERIFY(writeFile(session, Header));
+    QVERIFY(QFile::resize(session, MostSessionFileBytes + 1));
+    try {
+        readSessionFile(session);
+        QFAIL("no error raised");
+    } catch (const EAppError &e) {
+        QCOMPARE(e.message(),
+                 QStringLiteral("La session ") + session +
+                     QStringLiteral(" est trop grande pour être rejouée : plus de 64 Mo"));
+    }
 }
 
 void TestSession::bigFileKeepsTheWindowAnswering()

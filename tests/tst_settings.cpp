@@ -615,6 +615,8 @@ void TestSettingsStore::storedCalibration_data()
         << poses("-10000", "110000", "50", "110000", "-10000", "-50") << true;
     QTest::newRow("a millimetre apart") << poses("0", "0", "0", "1", "0", "0") << true;
     QTest::newRow("no number") << poses("abc", "0", "0", "3000", "0", "0") << false;
+    // Written by hand with a thousands separator, or a French decimal comma.
+    QTest::newRow("a thousands separator") << poses("1,500", "0", "0", "3000", "0", "0") << false;
     QTest::newRow("infinite") << poses("0", "0", "0", "inf", "0", "0") << false;
     QTest::newRow("the largest double") << poses("1e308", "0", "0", "3000", "0", "0") << false;
     QTest::newRow("A beyond 10 m before the table")

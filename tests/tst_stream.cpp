@@ -86,6 +86,7 @@ private Q_SLOTS:
     void keysInTheirOrder();
     void destinations_data();
     void destinations();
+    void nameLookedUpWithoutWaiting();
     void failedSendSaidOnce();
     void unusableHost_data();
     void unusableHost();
@@ -249,15 +250,47 @@ void TestStream::destinations()
     QFETCH(QString, shown);
 
     TPositionStream stream;
+    QSignalSpy ready(&stream, &TPositionStream::destinationReady);
     stream.setDestination(host, m_receiver->localPort());
     QCOMPARE(stream.host(), shown);
     QCOMPARE(stream.port(), m_receiver->localPort());
+    if (stream.resolving())
+        QVERIFY(ready.wait());
     stream.send(rawReading(), NowMs);
     QVERIFY(received().startsWith("{\"v\":1,\"seq\":1,"));
     // A new destination takes the next datagram, with the count going on.
     stream.setDestination(QStringLiteral("127.0.0.1"), m_receiver->localPort());
     stream.send(rawReading(), NowMs);
     QVERIFY(received().startsWith("{\"v\":1,\"seq\":2,"));
+}
+
+void TestStream::nameLookedUpWithoutWaiting()
+{
+    TPositionStream stream;
+    QSignalSpy ready(&stream, &TPositionStream::destinationReady);
+    QSignalSpy failed(&stream, &TPositionStream::destinationFailed);
+    stream.setDestination(QStringLiteral("localhost"), m_receiver->localPort());
+    // The address comes through the event loop, not while the caller waits;
+    // a reading of meanwhile is dropped, not held.
+    QVERIFY(stream.resolving());
+    QCOMPARE(ready.count(), 0);
+    stream.send(rawReading(), NowMs);
+    QCOMPARE(stream.sentCount(), quint64(0));
+    QVERIFY(ready.wait());
+    QVERIFY(!stream.resolving());
+    QCOMPARE(failed.count(), 0);
+    stream.send(rawReading(), NowMs);
+    QVERIFY(received().startsWith("{\"v\":1,\"seq\":1,"));
+    QVERIFY(!m_receiver->hasPendingDatagrams());
+
+    // A numeric address given while a name is looked up takes over at
+    // once; the name's late answer changes nothing.
+    stream.setDestination(QStringLiteral("localhost"), 9);
+    stream.setDestination(QStringLiteral("127.0.0.1"), m_receiver->localPort());
+    QVERIFY(!stream.resolving());
+    stream.send(rawReading(), NowMs);
+    QVERIFY(received().startsWith("{\"v\":1,\"seq\":2,"));
+    QCOMPARE(stream.host(), QStringLiteral("127.0.0.1"));
 }
 
 void TestStream::failedSendSaidOnce()

@@ -16,6 +16,7 @@
 #include "support/modalcatcher.h"
 #include "support/testenv.h"
 #include "targetpath.h"
+#include "tracking/positionstream.h"
 #include "tracking/trackingstage.h"
 #include "virtualbeacon.h"
 
@@ -75,6 +76,9 @@ private Q_SLOTS:
     void tuningAskedAndKept();
     void streamSendsEachReading();
     void streamResumesAtStart();
+    void streamToANameLooksItUpWithoutWaiting();
+    void unreadableValueLeavesTheOthers_data();
+    void unreadableValueLeavesTheOthers();
 
 private:
     TMainForm *form() const { return m_window->form(); }
@@ -95,7 +99,11 @@ private:
                                             &TTrackingStage::tracked);
     }
     bool startLog(const QString &path);
-    bool startStream(quint16 port);
+    bool startStream(quint16 port, const QString &host = QStringLiteral("127.0.0.1"));
+    TPositionStream *stream() const
+    {
+        return m_window->child<TPositionStream>(QStringLiteral("PositionStream"));
+    }
 
     QString m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -139,7 +147,7 @@ bool TestTracking::startLog(const QString &path)
            answerFileDialog(QStringLiteral("PositionLogDialog"), path);
 }
 
-bool TestTracking::startStream(quint16 port)
+bool TestTracking::startStream(quint16 port, const QString &host)
 {
     if (!m_window->chooseFromField("actStream"))
         return false;
@@ -147,12 +155,11 @@ bool TestTracking::startStream(quint16 port)
     auto *dialog = form()->findChild<QDialog *>(QStringLiteral("StreamDialog"));
     if (!dialog || !dialog->isVisible())
         return false;
-    dialog->findChild<QLineEdit *>(QStringLiteral("StreamHostEdit"))
-        ->setText(QStringLiteral("127.0.0.1"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("StreamHostEdit"))->setText(host);
     dialog->findChild<QSpinBox *>(QStringLiteral("StreamPortBox"))->setValue(port);
     dialog->accept();
     return action("actStream")->text() ==
-           QStringLiteral("Arrêter la diffusion (127.0.0.1:%1)").arg(port);
+           QStringLiteral("Arrêter la diffusion (%1:%2)").arg(host).arg(port);
 }
 
 void TestTracking::motionText_data()
@@ -355,6 +362,87 @@ void TestTracking::streamResumesAtStart()
     // Without the tracker: the raw position and no velocity.
     QVERIFY(object.value(QStringLiteral("vx_mm_s")).isNull());
     QVERIFY(!object.value(QStringLiteral("x_mm")).isNull());
+}
+
+void TestTracking::streamToANameLooksItUpWithoutWaiting()
+{
+    // Both families: "localhost" may come as ::1 or 127.0.0.1.
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::Any, 0));
+    const QString localhost = QStringLiteral("localhost");
+    QVERIFY(startStream(listener.localPort(), localhost));
+    // The menu's click has returned before the name has its address: the
+    // window went on answering meanwhile.
+    QVERIFY(stream()->resolving());
+    QTRY_VERIFY(!stream()->resolving());
+    QVERIFY(m_window->readOnce());
+    QTRY_VERIFY(listener.hasPendingDatagrams());
+    QSettings file(m_window->settingsFile(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("Diffusion/Host")).toString(), localhost);
+
+    // At start as well.
+    bool lookedUpAfterStart = false;
+    QVERIFY(m_window->start([&](TMainForm &form) {
+        lookedUpAfterStart = form.findChild<TPositionStream *>()->resolving();
+    }));
+    QVERIFY(lookedUpAfterStart);
+    QCOMPARE(action("actStream")->text(),
+             QStringLiteral("Arrêter la diffusion (localhost:%1)").arg(listener.localPort()));
+    QVERIFY(m_window->openLinkAndSweep());
+    QTRY_VERIFY(!stream()->resolving());
+    while (listener.hasPendingDatagrams())
+        listener.receiveDatagram();
+    QVERIFY(m_window->readOnce());
+    QTRY_VERIFY(listener.hasPendingDatagrams());
+}
+
+void TestTracking::unreadableValueLeavesTheOthers_data()
+{
+    QTest::addColumn<QByteArray>("tracking");
+    QTest::addColumn<QByteArray>("streamHost");
+    QTest::addColumn<double>("agility");
+    QTest::addColumn<double>("lagMsB");
+
+    QTest::newRow("agility in French decimals")
+        << QByteArray("Agility=1,5\nLagBMs=25\n") << QByteArray("127.0.0.1") << 1.0 << 25.0;
+    QTest::newRow("lag no number")
+        << QByteArray("Agility=2.5\nLagBMs=x\n") << QByteArray("127.0.0.1") << 2.5 << 0.0;
+    // The stream goes to its default host, the tracker as kept.
+    QTest::newRow("stream's host of another type")
+        << QByteArray("Agility=2.5\nLagBMs=25\n") << QByteArray("@ByteArray(x)") << 2.5 << 25.0;
+}
+
+void TestTracking::unreadableValueLeavesTheOthers()
+{
+    QFETCH(QByteArray, tracking);
+    QFETCH(QByteArray, streamHost);
+    QFETCH(double, agility);
+    QFETCH(double, lagMsB);
+
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::LocalHost, 0));
+    const QByteArray port = QByteArray::number(listener.localPort());
+    QVERIFY(m_window->writeSettings("[Suivi]\nOn=1\nLagAMs=10\n" + tracking +
+                                    "[Diffusion]\nOn=1\nHost=" + streamHost + "\nPort=" + port +
+                                    "\n"));
+    boxes->clear();
+    QVERIFY(m_window->start());
+
+    // One box for the value that falls back; every other one is in force.
+    QTRY_COMPARE(boxes->boxes().size(), 1);
+    QVERIFY(action("actTracking")->isChecked());
+    QVERIFY(trackOverlay()->isVisible());
+    const TTrackerSettings now = form()->findChild<TTrackingStage *>()->settings();
+    QCOMPARE(now.agilityMps2, agility);
+    QCOMPARE(now.lagMsA, 10.0);
+    QCOMPARE(now.lagMsB, lagMsB);
+    QCOMPARE(action("actStream")->text(),
+             QStringLiteral("Arrêter la diffusion (127.0.0.1:%1)").arg(listener.localPort()));
+    QVERIFY(m_window->openLinkAndSweep());
+    auto tracked = spyTracked();
+    QVERIFY(m_window->readOnce());
+    QVERIFY(tracked->at(0).at(0).value<TTrackedReading>().tracking);
+    QTRY_VERIFY(listener.hasPendingDatagrams());
 }
 
 QTEST_MAIN(TestTracking)

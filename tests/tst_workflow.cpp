@@ -115,6 +115,8 @@ private Q_SLOTS:
     void staleButtonsDuringASingleReading();
     void shortcuts_data();
     void shortcuts();
+    void shortcutsFromAToolWindow_data();
+    void shortcutsFromAToolWindow();
 
     void singleReadingPlacesTheTarget_data();
     void singleReadingPlacesTheTarget();
@@ -616,6 +618,45 @@ void TestWorkflow::shortcuts()
     QCOMPARE(this->status(), status.isEmpty() ? statusBefore : status);
     QCOMPARE(m_beacons->a().received(), toA);
     QCOMPARE(m_beacons->b().received(), toB);
+}
+
+void TestWorkflow::shortcutsFromAToolWindow_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("precision panel") << "actPrecision"
+                                     << "PrecisionPanel"
+                                     << "edTrueX";
+    QTest::newRow("survey") << "actSurvey"
+                            << "SurveyPanel"
+                            << "spDepth";
+}
+
+void TestWorkflow::shortcutsFromAToolWindow()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, window);
+    QFETCH(QString, field);
+
+    QVERIFY(enterMode(Mode::Sweeping));
+    form->findChild<QAction *>(item)->trigger();
+    auto *tool = form->findChild<QWidget *>(window);
+    QVERIFY(tool && tool->isVisible());
+    // A click in one of its fields gives the tool window the keyboard.
+    QWidget *focused = tool->findChild<QWidget *>(field);
+    QTest::mouseClick(focused, Qt::LeftButton);
+    tool->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tool));
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    QVERIFY(idleUntil([this] { return button(ReadSingleButton)->isEnabled(); }));
+
+    QTest::keyClick(focused, Qt::Key_F5);
+    QTRY_COMPARE(m_beacons->a().received(), QByteArray("?"));
+    QTRY_COMPARE(m_beacons->b().received(), QByteArray("?"));
+    QTRY_VERIFY(!form->reading());
+    tool->close();
 }
 
 void TestWorkflow::singleReadingPlacesTheTarget_data()

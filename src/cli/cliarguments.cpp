@@ -31,7 +31,8 @@ const QString BadDestination =
 
 const QString IntegerRange = QStringLiteral("un nombre entier de %1 à %2");
 const QString PositiveCount = QStringLiteral("un nombre entier d'au moins 1");
-const QString PositiveSeconds = QStringLiteral("un nombre de secondes plus grand que 0");
+const QString PositiveSeconds =
+    QStringLiteral("un nombre de secondes plus grand que 0, 366 jours au plus");
 const QString DecimalRange = QStringLiteral("un nombre de %1 à %2");
 const QString FormatChoice = QStringLiteral("csv ou ndjson");
 const QString SpeedChoice = QStringLiteral("1, 4 ou max");
@@ -354,7 +355,7 @@ QString cliHelpText()
         "  --points FICHIER        (survey) Les points du relevé, un fichier CSV x_mm,y_mm ;\n"
         "                          sans lui, les points que la session marque.\n"
         "  --count N               S'arrête après N lectures.\n"
-        "  --duration SECONDES     S'arrête après ce temps.\n"
+        "  --duration SECONDES     S'arrête après ce temps (366 jours au plus).\n"
         "  --format FORMAT         csv (par défaut) : l'en-tête et les lignes du journal\n"
         "                          des positions ; ndjson : un objet JSON par ligne, celui\n"
         "                          de la diffusion.\n"

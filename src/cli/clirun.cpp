@@ -15,13 +15,18 @@
 #include "tracking/positionstream.h"
 #include "tracking/trackingstage.h"
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 TCliRun::TCliRun(const TCliArguments &arguments, QObject *parent)
     : TCliTask(cliexit::LineFailed, parent), m_arguments(arguments),
       m_settings(std::make_unique<TCliSettings>(
           m_arguments, [](const QString &message) { reportError(message); }))
 {
     m_duration.setSingleShot(true);
-    connect(&m_duration, &QTimer::timeout, this, [this] { guard::run([this] { stop(); }); });
+    connect(&m_duration, &QTimer::timeout, this,
+            [this] { guard::run([this] { awaitDuration(); }); });
 }
 
 TCliRun::~TCliRun() = default;
@@ -29,6 +34,8 @@ TCliRun::~TCliRun() = default;
 void TCliRun::prepare()
 {
     m_settings->readAll();
+    m_signals = new TStopSignals(this);
+    connect(m_signals, &TStopSignals::received, this, [this] { guard::run([this] { stop(); }); });
 
     if (m_arguments.udp) {
         m_stream = new TPositionStream(this);
@@ -40,8 +47,26 @@ void TCliRun::prepare()
         }
         connect(m_stream, &TPositionStream::sendFailed, this,
                 [](const QString &reason) { guard::run([&] { reportError(reason); }); });
+        // A name is looked up before anything is written or a line opened:
+        // one that has no address is refused as a numeric one is.
+        if (m_stream->resolving()) {
+            connect(m_stream, &TPositionStream::destinationReady, this,
+                    [this] { guard::run([this] { prepareReading(); }); });
+            connect(m_stream, &TPositionStream::destinationFailed, this,
+                    [this](const QString &reason) {
+                        guard::run([&] { fail(cliexit::BadArguments, reason); });
+                    });
+            return;
+        }
     }
+    prepareReading();
+}
 
+void TCliRun::prepareReading()
+{
+    // Stopped while the name was looked up.
+    if (m_ending)
+        return;
     if (m_arguments.command == TCliCommand::Replay) {
         auto *replay = new TReplayReading(m_arguments.session, m_arguments.speed, this);
         m_source = replay;
@@ -91,17 +116,28 @@ void TCliRun::prepare()
             [](const QString &message) { guard::run([&] { reportError(message); }); });
     connect(m_source, &TReadingSource::ended, this, [this] { guard::run([this] { ended(); }); });
 
-    m_signals = new TStopSignals(this);
-    connect(m_signals, &TStopSignals::received, this, [this] { guard::run([this] { stop(); }); });
-
     try {
         m_source->start();
     } catch (const ELineOpenError &e) {
         fail(cliexit::LineFailed, lineOpenFailureText(e));
         return;
     }
-    if (m_arguments.durationMs)
-        m_duration.start(std::chrono::milliseconds(*m_arguments.durationMs));
+    m_running = true;
+    if (m_arguments.durationMs) {
+        m_deadline.setRemainingTime(*m_arguments.durationMs);
+        awaitDuration();
+    }
+}
+
+void TCliRun::awaitDuration()
+{
+    const qint64 remainingMs = m_deadline.remainingTime();
+    if (remainingMs <= 0) {
+        stop();
+        return;
+    }
+    constexpr qint64 LongestStepMs = std::numeric_limits<int>::max();
+    m_duration.start(int(std::min(remainingMs, LongestStepMs)));
 }
 
 void TCliRun::publish(const TReading &reading)
@@ -123,8 +159,15 @@ void TCliRun::publish(const TReading &reading)
 void TCliRun::stop()
 {
     m_duration.stop();
-    if (m_source)
+    if (m_running) {
         m_source->stop();
+        return;
+    }
+    // Nothing runs yet (a name looked up) or it could not start: the run
+    // ends once the event loop takes it up, having read nothing.
+    if (std::exchange(m_ending, true))
+        return;
+    QTimer::singleShot(0, this, [this] { guard::run([this] { ended(); }); });
 }
 
 void TCliRun::ended()

@@ -5,6 +5,7 @@
 #include "cli/clitask.h"
 #include "link/reading.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QTimer>
 
@@ -33,6 +34,10 @@ public:
 private:
     void prepare() override;
     void stop() override;
+    // What follows the stream's destination: the outputs, the source and
+    // the duration.
+    void prepareReading();
+    void awaitDuration();
     void publish(const TReading &reading);
     void ended();
 
@@ -44,5 +49,10 @@ private:
     TCliOutputs *m_outputs = nullptr;
     TReadingSource *m_source = nullptr;
     TStopSignals *m_signals = nullptr;
+    bool m_running = false;
+    bool m_ending = false;
+    // A QTimer holds at most some 24,8 days: a longer duration is waited for
+    // in steps, until its deadline.
+    QDeadlineTimer m_deadline;
     QTimer m_duration;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "field/TSurveyOverlay.h"
 
+#include "field/TCornerText.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,7 +12,6 @@ namespace {
 constexpr double ArrowPenWidth = 2.0;
 constexpr double HeadLength = 8.0;
 constexpr double HeadHalfAngle = 0.45; // radians
-constexpr int LegendMargin = 6;
 // The spread's ellipse under the arrow: there, not in the way.
 constexpr int EllipseAlpha = 150;
 
@@ -20,10 +21,11 @@ bool finite(QPointF p)
 }
 } // namespace
 
-TSurveyOverlay::TSurveyOverlay(QWidget *parent) : QWidget(parent)
+TSurveyOverlay::TSurveyOverlay(QWidget *parent) : QWidget(parent), m_legend(new TCornerText(*this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    m_legend->setObjectName(QStringLiteral("SurveyLegend"));
 }
 
 QColor TSurveyOverlay::colour(Grade grade)
@@ -44,15 +46,23 @@ QColor TSurveyOverlay::colour(Grade grade)
 void TSurveyOverlay::setMarks(std::vector<Mark> marks, const QString &legend)
 {
     m_marks = std::move(marks);
-    m_legend = legend;
+    m_legendText = legend;
+    // The scale of the arrows is written while there is something to scale.
+    m_legend->setText(m_marks.empty() ? QString() : legend);
     update();
 }
 
 void TSurveyOverlay::clearMarks()
 {
     m_marks.clear();
-    m_legend.clear();
+    m_legendText.clear();
+    m_legend->setText(QString());
     update();
+}
+
+QString TSurveyOverlay::legend() const
+{
+    return m_legendText;
 }
 
 void TSurveyOverlay::paintEvent(QPaintEvent *)
@@ -112,10 +122,4 @@ void TSurveyOverlay::paintEvent(QPaintEvent *)
         tip.closeSubpath();
         painter.fillPath(tip, ink);
     }
-    if (m_legend.isEmpty())
-        return;
-    // Light on the field's black, as the grid's labels are.
-    painter.setPen(QColor(220, 220, 220));
-    const QRect room = rect().adjusted(LegendMargin, LegendMargin, -LegendMargin, -LegendMargin);
-    painter.drawText(room, int(Qt::AlignLeft | Qt::AlignBottom), m_legend);
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class TCornerText;
+
 // The survey on the field: a small cross at every test point, the one to
 // measure now ringed, and for each measured point an arrow from its true
 // position to where its readings fell on average and, around the arrow's
@@ -49,7 +51,7 @@ public:
     void setMarks(std::vector<Mark> marks, const QString &legend);
     void clearMarks();
     const std::vector<Mark> &marks() const { return m_marks; }
-    QString legend() const { return m_legend; }
+    QString legend() const;
 
     static QColor colour(Grade grade);
     static constexpr int CrossArm = 5;
@@ -60,5 +62,7 @@ protected:
 
 private:
     std::vector<Mark> m_marks;
-    QString m_legend;
+    QString m_legendText;
+    // The scale, in the field's bottom-left corner.
+    TCornerText *m_legend;
 };

@@ -5,6 +5,8 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
+
 TTerrainPanel::TTerrainPanel(QWidget *parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -45,6 +47,55 @@ QRect TTerrainPanel::overlayRect() const
     return rect().adjusted(lineWidth(), lineWidth(), -lineWidth(), -lineWidth());
 }
 
+void TTerrainPanel::addToCorner(QWidget *child)
+{
+    m_corner.append(child);
+    child->installEventFilter(this);
+    placeCorner();
+}
+
+void TTerrainPanel::setBottomControl(QWidget *control)
+{
+    m_bottomControl = control;
+    control->installEventFilter(this);
+    placeCorner();
+}
+
+bool TTerrainPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::Resize:
+        placeCorner();
+        break;
+    case QEvent::Move:
+        // The corner's own boxes move only here.
+        if (watched == m_bottomControl)
+            placeCorner();
+        break;
+    default:
+        break;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TTerrainPanel::placeCorner()
+{
+    constexpr int Margin = 4;
+    constexpr int Gap = 3;
+    const QRect field = overlayRect();
+    int bottom = field.bottom() + 1 - Margin;
+    if (m_bottomControl && !m_bottomControl->isHidden())
+        bottom = std::min(bottom, m_bottomControl->y() - Margin);
+    for (const QPointer<QWidget> &child : std::as_const(m_corner)) {
+        if (!child || child->isHidden())
+            continue;
+        child->move(field.left() + Margin, bottom - child->height());
+        bottom -= child->height() + Gap;
+    }
+}
+
 void TTerrainPanel::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
@@ -57,5 +108,6 @@ void TTerrainPanel::resizeEvent(QResizeEvent *event)
     }
     for (QWidget *overlay : std::as_const(m_overlays))
         overlay->setGeometry(overlayRect());
+    placeCorner();
     Q_EMIT resized();
 }

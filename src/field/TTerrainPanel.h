@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QVector>
 
 // The black field. Children anchored to its top-right corner keep their
@@ -23,11 +24,19 @@ public:
     // field: a picture of the field leaves it out.
     static void markAsControl(QWidget *child);
     static bool isControl(const QWidget *child);
+    // Keeps the child in the field's bottom-left corner inside the frame,
+    // from now on: the shown ones stacked upwards in the order they came,
+    // each in a place of its own, over the bottom control while it shows.
+    void addToCorner(QWidget *child);
+    // The control laid along the field's bottom edge; hidden, or gone once
+    // hidden, it leaves the corner's place to the field.
+    void setBottomControl(QWidget *control);
 
 Q_SIGNALS:
     void resized();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -37,7 +46,10 @@ private:
         int rightDistance;
     };
     QRect overlayRect() const;
+    void placeCorner();
 
     QVector<Anchor> m_anchors;
     QVector<QWidget *> m_overlays;
+    QVector<QPointer<QWidget>> m_corner;
+    QPointer<QWidget> m_bottomControl;
 };

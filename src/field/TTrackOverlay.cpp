@@ -1,24 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "field/TTrackOverlay.h"
 
+#include "field/TCornerText.h"
+
 #include <QPainter>
 
 #include <cmath>
 
 namespace {
-constexpr int TextPointSize = 8;
-constexpr int Margin = 4;
-constexpr int Padding = 3;
 constexpr double LineWidth = 2.0;
 // Far off the field the line is not drawn: it would only reach the
 // painter's integer arithmetic.
 constexpr double Reach = 100000.0;
 } // namespace
 
-TTrackOverlay::TTrackOverlay(QWidget *parent) : QWidget(parent)
+TTrackOverlay::TTrackOverlay(QWidget *parent) : QWidget(parent), m_corner(new TCornerText(*this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    m_corner->setObjectName(QStringLiteral("TrackCornerText"));
 }
 
 QColor TTrackOverlay::lineColour()
@@ -79,29 +79,14 @@ void TTrackOverlay::setMotion(std::optional<QPointF> centre, QPointF velocity)
     update(before | lineRect());
 }
 
-QFont TTrackOverlay::cornerFont() const
-{
-    QFont small = font();
-    small.setPointSize(TextPointSize);
-    return small;
-}
-
-QRect TTrackOverlay::cornerBox() const
-{
-    if (m_cornerText.isEmpty())
-        return {};
-    const QFontMetrics metrics(cornerFont());
-    return {Margin, height() - Margin - metrics.height() - 2 * Padding,
-            metrics.horizontalAdvance(m_cornerText) + 2 * Padding, metrics.height() + 2 * Padding};
-}
-
 void TTrackOverlay::setCornerText(const QString &text)
 {
-    if (text == m_cornerText)
-        return;
-    const QRect before = cornerBox();
-    m_cornerText = text;
-    update(before | cornerBox());
+    m_corner->setText(text);
+}
+
+QString TTrackOverlay::cornerText() const
+{
+    return m_corner->text();
 }
 
 void TTrackOverlay::paintEvent(QPaintEvent *)
@@ -113,13 +98,5 @@ void TTrackOverlay::paintEvent(QPaintEvent *)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(lineColour(), LineWidth, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(*start, *end);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-    }
-    if (!m_cornerText.isEmpty()) {
-        painter.setFont(cornerFont());
-        const QRect box = cornerBox();
-        painter.fillRect(box, QColor(0, 0, 0, 200));
-        painter.setPen(QColor(220, 220, 220));
-        painter.drawText(box, Qt::AlignCenter, m_cornerText);
     }
 }

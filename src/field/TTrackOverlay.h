@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class TCornerText;
+
 // What the tracker adds to the field: a short line from the target along its
 // velocity, the way it goes and how fast, and in the field's bottom-left
 // corner how many angles the tracker has refused. Transparent; the mouse
@@ -24,8 +26,9 @@ public:
     // The target's centre from beacon A's and its velocity, in pixels and
     // pixels per second; nothing hides the line.
     void setMotion(std::optional<QPointF> centre, QPointF velocity = {});
+    // Shown in the field's bottom-left corner while this overlay is.
     void setCornerText(const QString &text);
-    QString cornerText() const { return m_cornerText; }
+    QString cornerText() const;
     // The line's far end in this surface's pixels, while one is drawn.
     std::optional<QPointF> velocityLineEnd() const;
 
@@ -38,12 +41,10 @@ protected:
 
 private:
     QRect lineRect() const;
-    QRect cornerBox() const;
-    QFont cornerFont() const;
     std::optional<QPointF> lineStart() const;
 
     QPoint m_origin;
     std::optional<QPointF> m_centre;
     QPointF m_velocity;
-    QString m_cornerText;
+    TCornerText *m_corner;
 };

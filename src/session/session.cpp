@@ -275,7 +275,10 @@ TSession parseSession(const QByteArray &text, const QString &path,
 
 QByteArray readSessionFile(const QString &path, qsizetype most)
 {
-    const auto tooBig = [&] { return EAppError(TooBigText.arg(path).arg(most / (1024 * 1024))); };
+    // Both at once: a path that holds "%1" stays as it is.
+    const auto tooBig = [&] {
+        return EAppError(TooBigText.arg(path, QString::number(most / (1024 * 1024))));
+    };
     const qint64 size = QFileInfo(path).size();
     if (size > most)
         throw tooBig();

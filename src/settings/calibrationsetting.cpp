@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "settings/RzRegIniFile.h"
 #include "settings/baselinesetting.h"
+#include "settings/decimaltext.h"
 #include "settings/settingsnames.h"
 
 #include <QLocale>
@@ -86,13 +87,12 @@ std::optional<TCalibration> TCalibrationSetting::readStored()
         return std::nullopt;
     TCalibration stored;
     stored.pointCount = points;
-    // The C locale's dot, whatever the user's: the file is the same everywhere.
-    const QLocale c = QLocale::c();
     for (const NumberField &field : numberFields(stored)) {
-        bool ok = false;
-        *field.value = c.toDouble(m_store.ReadString(section, QString(field.key), {}), &ok);
-        if (!ok || !std::isfinite(*field.value))
+        const std::optional<double> value =
+            settingsDecimal(m_store.ReadString(section, QString(field.key), {}));
+        if (!value)
             throw EStoreError(UnreadableText);
+        *field.value = *value;
     }
     if (!posesPlausible(stored.poses))
         throw EStoreError(UnreadableText);

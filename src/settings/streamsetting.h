@@ -20,8 +20,8 @@ struct TStreamTarget
 
 // The stream's target as the settings store keeps it (section "Diffusion"),
 // read once and then held. A port outside 1..65535 counts as the default; a
-// value that cannot be read raises EStoreError once and the default stands
-// for it.
+// value that cannot be read raises EStoreError once, after the others were
+// read, and its default stands for it.
 class TStreamSetting
 {
 public:

@@ -2,14 +2,13 @@
 #include "settings/trackingsetting.h"
 
 #include "base/errors.h"
+#include "base/firstfailure.h"
 #include "settings/RzRegIniFile.h"
+#include "settings/decimaltext.h"
 #include "settings/settingsnames.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace {
 
@@ -22,22 +21,6 @@ const QString UnreadableText =
 double withinRange(double value, double minimum, double maximum, double fallback)
 {
     return std::isnan(value) ? fallback : std::clamp(value, minimum, maximum);
-}
-
-// The C locale's dot, whatever the user's: the file is the same everywhere.
-// No thousands separator either way: "1,5" written by a French hand is not
-// fifteen.
-QLocale decimalLocale()
-{
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    return c;
-}
-
-// The shortest text that reads back as the same double.
-QString decimalText(double value)
-{
-    return decimalLocale().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -67,39 +50,26 @@ TTrackingValues TTrackingSetting::readStored()
 {
     const QString section(SectionTracking);
     TTrackingValues stored;
-    // The first failure is the one reported, once every value has been
-    // read: one unreadable value leaves the others as stored.
-    std::exception_ptr failure;
-    const auto keep = [&](auto &&read) {
-        try {
-            read();
-        } catch (const EStoreError &) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    const QLocale decimal = decimalLocale();
+    TFirstFailure failures;
     const auto readDecimal = [&](QLatin1StringView key, double &value,
                                  double (*withinRangeOf)(double)) {
-        keep([&] {
+        failures.run([&] {
             const QString text = m_store.ReadString(section, QString(key), QString());
             if (text.isEmpty())
                 return;
-            bool ok = false;
-            const double read = decimal.toDouble(text.trimmed(), &ok);
-            if (!ok || !std::isfinite(read))
+            const std::optional<double> read = settingsDecimal(text);
+            if (!read)
                 throw EStoreError(UnreadableText);
-            value = withinRangeOf(read);
+            value = withinRangeOf(*read);
         });
     };
-    keep([&] { stored.on = m_store.ReadFlag(section, QString(KeyTrackingOn), false); });
+    failures.run([&] { stored.on = m_store.ReadFlag(section, QString(KeyTrackingOn), false); });
     readDecimal(KeyAgility, stored.agilityMps2, agilityWithinRange);
     readDecimal(KeyLagAMs, stored.lagMsA, lagWithinRange);
     readDecimal(KeyLagBMs, stored.lagMsB, lagWithinRange);
-    if (failure) {
-        m_values = stored;
-        std::rethrow_exception(failure);
-    }
+    // What could be read is held before the first failure is reported.
+    m_values = stored;
+    failures.raise();
     return stored;
 }
 
@@ -129,7 +99,7 @@ void TTrackingSetting::set(const TTrackingValues &values)
     m_values = held;
     const QString section(SectionTracking);
     m_store.WriteFlag(section, QString(KeyTrackingOn), held.on);
-    m_store.WriteString(section, QString(KeyAgility), decimalText(held.agilityMps2));
-    m_store.WriteString(section, QString(KeyLagAMs), decimalText(held.lagMsA));
-    m_store.WriteString(section, QString(KeyLagBMs), decimalText(held.lagMsB));
+    m_store.WriteString(section, QString(KeyAgility), settingsDecimalText(held.agilityMps2));
+    m_store.WriteString(section, QString(KeyLagAMs), settingsDecimalText(held.lagMsA));
+    m_store.WriteString(section, QString(KeyLagBMs), settingsDecimalText(held.lagMsB));
 }

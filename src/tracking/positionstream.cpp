@@ -2,11 +2,13 @@
 #include "tracking/positionstream.h"
 
 #include "base/errors.h"
+#include "base/guard.h"
 #include "tracking/streamrecord.h"
 
 #include <QDateTime>
 #include <QHostInfo>
 #include <QUdpSocket>
+#include <QUrl>
 
 namespace {
 const QString NoHostText = QStringLiteral("Aucun hôte n'est donné pour la diffusion des positions");
@@ -49,7 +51,10 @@ QString destinationText(const QString &host, quint16 port)
 TPositionStream::TPositionStream(QObject *parent) : QObject(parent), m_socket(new QUdpSocket(this))
 {}
 
-TPositionStream::~TPositionStream() = default;
+TPositionStream::~TPositionStream()
+{
+    abortLookup();
+}
 
 void TPositionStream::setDestination(const QString &host, quint16 port)
 {
@@ -59,14 +64,55 @@ void TPositionStream::setDestination(const QString &host, quint16 port)
     if (port == 0)
         throw EAppError(NoPortText);
     QHostAddress address;
-    if (!address.setAddress(name)) {
-        // Looked up once, here: a send never waits for a name server.
-        const QHostInfo found = QHostInfo::fromName(name);
-        if (found.error() != QHostInfo::NoError || found.addresses().isEmpty())
-            throw EAppError(UnknownHostText.arg(name));
-        address = found.addresses().constFirst();
+    if (address.setAddress(name)) {
+        useAddress(address, name, port);
+        abortLookup();
+        m_host = name;
+        m_port = port;
+        return;
     }
+    // A name no resolver could take is refused here, as an address is.
+    if (QUrl::toAce(name).isEmpty())
+        throw EAppError(UnknownHostText.arg(name));
 
+    // Looked up once, away from the caller: a slow name server blocks
+    // neither the window nor the readings, and a send never waits for one.
+    abortLookup();
+    m_host = name;
+    m_port = port;
+    m_address.clear();
+    m_failing = false;
+    m_lookupId = QHostInfo::lookupHost(
+        name, this, [this](const QHostInfo &found) { guard::run([&] { lookedUp(found); }); });
+}
+
+void TPositionStream::abortLookup()
+{
+    if (m_lookupId < 0)
+        return;
+    QHostInfo::abortHostLookup(m_lookupId);
+    m_lookupId = -1;
+}
+
+void TPositionStream::lookedUp(const QHostInfo &found)
+{
+    // The answer to a name given before the last one no longer counts.
+    if (found.lookupId() != m_lookupId)
+        return;
+    m_lookupId = -1;
+    try {
+        if (found.error() != QHostInfo::NoError || found.addresses().isEmpty())
+            throw EAppError(UnknownHostText.arg(m_host));
+        useAddress(found.addresses().constFirst(), m_host, m_port);
+    } catch (const EAppError &e) {
+        Q_EMIT destinationFailed(e.message());
+        return;
+    }
+    Q_EMIT destinationReady();
+}
+
+void TPositionStream::useAddress(const QHostAddress &address, const QString &host, quint16 port)
+{
     // A socket of the address's own family: an IPv4 socket cannot reach an
     // IPv6 address, and the multicast options are set per family.
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
@@ -76,7 +122,7 @@ void TPositionStream::setDestination(const QString &host, quint16 port)
     if (m_socket->state() != QAbstractSocket::BoundState &&
         !m_socket->bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, 0))
         throw EAppError(
-            NoSocketText.arg(destinationText(name, port), socketReason(m_socket->error())));
+            NoSocketText.arg(destinationText(host, port), socketReason(m_socket->error())));
     if (address.isMulticast()) {
         m_socket->setSocketOption(QAbstractSocket::MulticastTtlOption, MulticastHops);
         // A listener on this machine hears the stream too.
@@ -84,10 +130,7 @@ void TPositionStream::setDestination(const QString &host, quint16 port)
     }
     // Broadcast addresses need nothing more: Qt allows broadcast on every
     // UDP socket it opens.
-
-    m_host = name;
     m_address = address;
-    m_port = port;
     m_failing = false;
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+class QHostInfo;
 class QUdpSocket;
 
 // The live stream: one UDP datagram per reading to a host and port (a
@@ -23,12 +24,17 @@ public:
     explicit TPositionStream(QObject *parent = nullptr);
     ~TPositionStream() override;
 
-    // Where the datagrams go; the host is a numeric address (IPv4 or IPv6)
-    // or a name looked up once, here. Raises EAppError with a French text
-    // for a host that cannot be used.
+    // Where the datagrams go; the host is a numeric address (IPv4 or IPv6),
+    // in force at once, or a name, looked up once without blocking the
+    // caller: until its address comes, readings sent are dropped, not held,
+    // and then destinationReady or destinationFailed follows through the
+    // event loop. Raises EAppError with a French text for a host that cannot
+    // be used, and the destination before stands.
     void setDestination(const QString &host, quint16 port);
     QString host() const { return m_host; }
     quint16 port() const { return m_port; }
+    // A name's address is awaited.
+    bool resolving() const { return m_lookupId >= 0; }
 
     // Sends the reading's datagram; `nowMs` is the wall clock at the
     // reading's end, in milliseconds since the epoch.
@@ -38,12 +44,24 @@ public:
 Q_SIGNALS:
     // A send failed, with the reason in French; once until one succeeds.
     void sendFailed(const QString &reason);
+    // The name given last has its address: readings go there from now on.
+    void destinationReady();
+    // The name given last cannot be used, the reason in French; readings
+    // go nowhere.
+    void destinationFailed(const QString &reason);
 
 private:
+    void abortLookup();
+    void lookedUp(const QHostInfo &found);
+    // Raises EAppError, naming host and port, when no socket can reach the
+    // address.
+    void useAddress(const QHostAddress &address, const QString &host, quint16 port);
+
     QUdpSocket *m_socket;
     QString m_host;
     QHostAddress m_address;
     quint16 m_port = DefaultPort;
     quint64 m_seq = 0;
     bool m_failing = false;
+    int m_lookupId = -1;
 };

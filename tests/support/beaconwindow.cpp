@@ -41,11 +41,13 @@ bool BeaconWindow::writeSettings(const QByteArray &extra)
                             QFileDevice::FileModificationTime);
 }
 
-bool BeaconWindow::start()
+bool BeaconWindow::start(const std::function<void(TMainForm &)> &started)
 {
     m_form.reset();
     m_form = std::make_unique<TMainForm>();
     m_form->startUp();
+    if (started)
+        started(*m_form);
     return QTest::qWaitForWindowExposed(m_form.get());
 }
 

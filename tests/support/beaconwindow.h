@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -32,7 +33,9 @@ public:
     bool writeSettings(const QByteArray &extra = {});
 
     // A new window, started and shown; the one before closes first.
-    bool start();
+    // `started` runs once the window has started, before the event loop
+    // has run.
+    bool start(const std::function<void(TMainForm &)> &started = {});
     void close();
     TMainForm *form() const { return m_form.get(); }
 

@@ -19,6 +19,7 @@
 #include "positioning/positionreadout.h"
 #include "tracking/trackingstage.h"
 
+#include "base/firstfailure.h"
 #include "base/guard.h"
 
 #include <QAction>
@@ -104,10 +105,14 @@ TFieldExtras::TFieldExtras(TTerrainPanel &terrain, TShape &target, TRzRegIniFile
 void TFieldExtras::load(const TFieldGeometry &geometry)
 {
     setGeometry(geometry);
-    m_trail->load(geometry.origin);
-    m_grid->load();
-    m_tracking->load();
-    m_stream->load();
+    // Each extra loads on its own: one that cannot read its settings leaves
+    // the others as kept, and the first failure is told once all have loaded.
+    TFirstFailure failures;
+    failures.run([&] { m_trail->load(geometry.origin); });
+    failures.run([this] { m_grid->load(); });
+    failures.run([this] { m_tracking->load(); });
+    failures.run([this] { m_stream->load(); });
+    failures.raise();
 }
 
 TTrackingStage &TFieldExtras::trackingStage() const

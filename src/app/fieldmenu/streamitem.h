@@ -18,8 +18,9 @@ struct TTrackedReading;
 // The live stream as the field's menu offers it: "Diffuser les positions…"
 // asks where to and starts it, then the item names the destination and stops
 // it. Whether it runs and where are kept in the settings, so the next start
-// streams again. A send that fails never stops a reading: the status bar says
-// why, once.
+// streams again. A host name is looked up without blocking the window; the
+// readings of meanwhile are not streamed. A send that fails never stops a
+// reading: the status bar says why, once.
 class TStreamItem : public QObject
 {
     Q_OBJECT
@@ -37,7 +38,10 @@ public:
 
 private:
     void toggle();
-    void start(const QString &host, quint16 port);
+    // `keep`: the destination is kept in the settings once it is in force.
+    void start(const QString &host, quint16 port, bool keep);
+    void destinationReady();
+    void destinationFailed(const QString &reason);
     void stop();
     void send(const TTrackedReading &reading);
 
@@ -48,4 +52,5 @@ private:
     QAction *m_action;
     std::function<void(const QString &)> m_showStatus;
     bool m_on = false;
+    bool m_keepWhenReady = false;
 };

@@ -3,6 +3,7 @@
 
 #include "app/dialogs/trackingdialog.h"
 #include "app/errorhold.h"
+#include "base/firstfailure.h"
 #include "base/guard.h"
 #include "base/saturate.h"
 #include "field/TShape.h"
@@ -65,6 +66,10 @@ TTrackingView::~TTrackingView()
 
 void TTrackingView::load()
 {
+    // A value that cannot be read is reported after the others are in
+    // force, its default standing for it.
+    TFirstFailure unreadable;
+    unreadable.run([this] { m_setting->values(); });
     // The tuning first: a tracker turned on starts with its own.
     const TTrackingValues values = m_setting->values();
     m_stage->setSettings({values.agilityMps2, values.lagMsA, values.lagMsB});
@@ -72,6 +77,7 @@ void TTrackingView::load()
     m_stage->setEnabled(values.on);
     m_overlay->setCornerText(values.on ? rejectedAnglesText(0) : QString());
     m_overlay->setVisible(values.on);
+    unreadable.raise();
 }
 
 void TTrackingView::setTracking(bool on)

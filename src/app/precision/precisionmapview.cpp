@@ -32,6 +32,7 @@ TPrecisionMapView::TPrecisionMapView(TTerrainPanel &terrain, TShape &target,
     m_legend->setObjectName(QStringLiteral("PrecisionMapLegend"));
     m_legend->stackUnder(&target);
     m_legend->hide();
+    terrain.addToCorner(m_legend);
 
     m_action->setObjectName(QStringLiteral("actPrecisionMap"));
     m_action->setCheckable(true);
@@ -56,14 +57,6 @@ void TPrecisionMapView::setShown(bool shown)
     redraw();
 }
 
-void TPrecisionMapView::placeLegend()
-{
-    // In the field's bottom-left corner, inside its frame.
-    constexpr int Margin = 3;
-    const QRect field = m_overlay->geometry();
-    m_legend->move(field.left() + Margin, field.bottom() + 1 - Margin - m_legend->height());
-}
-
 void TPrecisionMapView::redraw()
 {
     if (!m_action->isChecked())
@@ -78,5 +71,4 @@ void TPrecisionMapView::redraw()
     m_overlay->setMap(
         precisionMapImage(frame, used.sdStepsA, used.sdStepsB, m_calibration.poses()));
     m_legend->setSpreadText(spread);
-    placeLegend();
 }

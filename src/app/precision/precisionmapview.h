@@ -35,7 +35,6 @@ public:
 
 private:
     void setShown(bool shown);
-    void placeLegend();
 
     const TPrecisionRun &m_run;
     TTableCalibration &m_calibration;

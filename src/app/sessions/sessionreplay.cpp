@@ -199,6 +199,8 @@ void TSessionReplay::buildBar()
     showProgress();
     m_bar->show();
     m_bar->raise();
+    // The field's corner boxes stand above it while it shows.
+    m_terrain.setBottomControl(m_bar);
 }
 
 void TSessionReplay::placeBar()
@@ -242,6 +244,8 @@ void TSessionReplay::ended()
     const QStringList messages = sessionPlaybackNotes(session, path);
     // Its reading has returned; the bar's button may still be on the stack.
     player->deleteLater();
+    // Hidden at once, so that the corner's boxes come down now.
+    m_bar->hide();
     m_bar->deleteLater();
     m_bar = nullptr;
     updateAction();
