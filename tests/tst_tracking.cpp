@@ -75,6 +75,7 @@ private Q_SLOTS:
     void tuningAskedAndKept();
     void streamSendsEachReading();
     void streamResumesAtStart();
+    void streamStartedAgainCountsFromOne();
 
 private:
     TMainForm *form() const { return m_window->form(); }
@@ -355,6 +356,27 @@ void TestTracking::streamResumesAtStart()
     // Without the tracker: the raw position and no velocity.
     QVERIFY(object.value(QStringLiteral("vx_mm_s")).isNull());
     QVERIFY(!object.value(QStringLiteral("x_mm")).isNull());
+}
+
+void TestTracking::streamStartedAgainCountsFromOne()
+{
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::LocalHost, 0));
+    const auto seqOfNextReading = [&] {
+        if (!m_window->readOnce() ||
+            !QTest::qWaitFor([&] { return listener.hasPendingDatagrams(); }))
+            return qint64(-1);
+        return QJsonDocument::fromJson(listener.receiveDatagram().data())
+            .object()
+            .value(QStringLiteral("seq"))
+            .toInteger();
+    };
+    QVERIFY(startStream(listener.localPort()));
+    QCOMPARE(seqOfNextReading(), 1);
+    QCOMPARE(seqOfNextReading(), 2);
+    QVERIFY(m_window->chooseFromField("actStream"));
+    QVERIFY(startStream(listener.localPort()));
+    QCOMPARE(seqOfNextReading(), 1);
 }
 
 QTEST_MAIN(TestTracking)
