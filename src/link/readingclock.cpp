@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "link/readingclock.h"
 
+#include <QDateTime>
+
 #include <atomic>
 
 namespace {

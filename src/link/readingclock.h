@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QDateTime>
 #include <QtGlobal>
 
 #include <optional>
+
+class QDateTime;
 
 // The clock a reading's moments are counted on. Live, the traffic clock of
 // the link as it was opened: a new clock each time the link opens. Played,
