@@ -152,6 +152,8 @@ private Q_SLOTS:
     void replayUnderTheCommandLinesTable_data();
     void replayUnderTheCommandLinesTable();
     void replayTellsWhatTheWindowTells();
+    void replayStampsTheRecordedMoments_data();
+    void replayStampsTheRecordedMoments();
     void badArguments_data();
     void badArguments();
     void lineFailures_data();
@@ -577,6 +579,49 @@ void TestCli::replayTellsWhatTheWindowTells()
         QStringLiteral("Ligne 12 illisible : 33,0 A rx 64.\n"
                        "La session %1 a été coupée avant sa fin : elle est rejouée jusque-là.\n")
             .arg(session));
+}
+
+void TestCli::replayStampsTheRecordedMoments_data()
+{
+    QTest::addColumn<QStringList>("options");
+
+    QTest::newRow("at its pace") << QStringList{"--speed", "1"};
+    QTest::newRow("fourfold") << QStringList{"--speed", "4"};
+    QTest::newRow("as fast as it can") << QStringList{"--speed", "max"};
+    QTest::newRow("tracked") << QStringList{"--speed", "max", "--track"};
+}
+
+void TestCli::replayStampsTheRecordedMoments()
+{
+    QFETCH(QStringList, options);
+
+    const QList<qint64> requestsMs{100, 300, 600};
+    QByteArray text = SessionHeader;
+    for (const qint64 ms : requestsMs)
+        text += sessionReading(ms, 100, 100);
+    const QString session = path(QStringLiteral("essai.session"));
+    QVERIFY(writeFile(session, text + "end\n"));
+    const CliResult result =
+        run(QStringList{"replay", "--format", "ndjson"} + options + QStringList{session});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+
+    // Each position at the moment it was true when recorded: the
+    // recording's start plus its reading's replies, whatever the speed.
+    const qint64 startMs =
+        QDateTime::fromString(QStringLiteral("2026-12-16T18:40:00.123"), Qt::ISODateWithMs)
+            .toMSecsSinceEpoch();
+    const QList<QByteArray> lines = linesOf(result.out);
+    QCOMPARE(lines.size(), requestsMs.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject object = QJsonDocument::fromJson(lines[i]).object();
+        QCOMPARE(object.value(QStringLiteral("seq")).toInteger(), i + 1);
+        const qint64 sinceStartMs =
+            std::llround(object.value(QStringLiteral("timestamp")).toDouble() * 1000.0) - startMs;
+        // Both replies came within 2,3 ms of the request.
+        QVERIFY2(sinceStartMs >= requestsMs[i] && sinceStartMs <= requestsMs[i] + 3,
+                 qPrintable(QString::number(sinceStartMs)));
+    }
 }
 
 void TestCli::badArguments_data()

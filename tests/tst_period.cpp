@@ -76,6 +76,7 @@ private Q_SLOTS:
     void deadlineUnderThePeriod();
     void rateOverTheWindow_data();
     void rateOverTheWindow();
+    void rateStartsAgainOnAnotherClock();
     void rateText_data();
     void rateText();
 
@@ -309,15 +310,30 @@ void TestPeriod::rateOverTheWindow()
 
     TReadingRate pace;
     // What the last automatic reading left is forgotten.
-    pace.readingEnded(-5000);
-    pace.readingEnded(-4990);
+    pace.readingEnded(TReadingClock{}, -5000);
+    pace.readingEnded(TReadingClock{}, -4990);
     pace.reset();
     for (qint64 at : std::as_const(ended))
-        pace.readingEnded(at);
+        pace.readingEnded(TReadingClock{}, at);
     const OptionalRate measured = pace.perSecond(now);
     QCOMPARE(measured.has_value(), rate.has_value());
     if (rate)
         QVERIFY2(qAbs(*measured - *rate) < 1e-9, qPrintable(QString::number(*measured)));
+}
+
+void TestPeriod::rateStartsAgainOnAnotherClock()
+{
+    TReadingRate pace;
+    const TReadingClock before = TReadingClock::live();
+    pace.readingEnded(before, 1000);
+    pace.readingEnded(before, 1100);
+    QVERIFY(pace.perSecond(1100));
+    // The link opened again: one reading of the new clock is no rate yet.
+    const TReadingClock after = TReadingClock::live();
+    pace.readingEnded(after, 1150);
+    QCOMPARE(pace.perSecond(1150), OptionalRate());
+    pace.readingEnded(after, 1250);
+    QCOMPARE(pace.perSecond(1250), OptionalRate(10.0));
 }
 
 void TestPeriod::rateText_data()

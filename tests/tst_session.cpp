@@ -14,6 +14,7 @@
 #include "support/modalcatcher.h"
 #include "support/openfiles.h"
 #include "support/testenv.h"
+#include "tracking/trackingstage.h"
 #include "virtualbeacon.h"
 
 #include <QAbstractButton>
@@ -165,6 +166,7 @@ private Q_SLOTS:
     void replayUnderACalibrationMadeAfterwards();
     void pauseStepAndStop();
     void playedReadingKeepsItsRecordedTimes();
+    void eachOpeningAndEachPlayingItsOwnClock();
     void replayMatchesALiveCommandDuringAReading_data();
     void replayMatchesALiveCommandDuringAReading();
     void speedAppliesToTheGapInProgress();
@@ -730,6 +732,49 @@ void TestSession::playedReadingKeepsItsRecordedTimes()
     // marker, as it did live: what a reply time counts from.
     QCOMPARE(started, (QList<qint64>{10000, 30000}));
     QCOMPARE(ended, (QList<qint64>{10023, 30023}));
+}
+
+void TestSession::eachOpeningAndEachPlayingItsOwnClock()
+{
+    QVERIFY(m_window->start());
+    QSignalSpy tracked(m_window->form()->findChild<TTrackingStage *>(), &TTrackingStage::tracked);
+    const QString session = m_dir->filePath(QStringLiteral("essai.session"));
+    QVERIFY(recordReadings(2, session, m_dir->filePath(QStringLiteral("enregistre.csv"))));
+    QVERIFY(replay(session, m_dir->filePath(QStringLiteral("rejoue.csv"))));
+    QVERIFY(m_window->chooseFromField("actPositionLog"));
+    QVERIFY(replay(session, m_dir->filePath(QStringLiteral("rejoue-encore.csv"))));
+    // The beacons sweep on from the first opening.
+    auto *actives = m_window->child<QCheckBox>(QStringLiteral("chkComOpened"));
+    QTest::mouseClick(actives, Qt::LeftButton, {}, QPoint(8, actives->height() / 2));
+    QVERIFY(m_window->form()->LinkActive());
+    QVERIFY(m_window->readOnce());
+
+    QList<TReadingClock> clocks;
+    for (const QList<QVariant> &arguments : std::as_const(tracked))
+        clocks << arguments.first().value<TTrackedReading>().placed.reading.clock;
+    QCOMPARE(clocks.size(), 7);
+    const QList<int> runOf{0, 0, 1, 1, 2, 2, 3};
+    const QList<TReadingClock::Kind> kindOf{TReadingClock::Kind::Live, TReadingClock::Kind::Session,
+                                            TReadingClock::Kind::Session,
+                                            TReadingClock::Kind::Live};
+    const qint64 startMs =
+        parseSession(fileBytes(session), session).settings.start.toMSecsSinceEpoch();
+    for (qsizetype i = 0; i < clocks.size(); ++i) {
+        const TReadingClock &clock = clocks[i];
+        const TReadingClock::Kind kind = kindOf[runOf[i]];
+        QVERIFY(clock.id != 0);
+        QCOMPARE(clock.kind, kind);
+        // A played clock starts when the recording did; a live one is
+        // carried back from the wall clock now.
+        QCOMPARE(clock.originMs, kind == TReadingClock::Kind::Session
+                                     ? std::optional<qint64>(startMs)
+                                     : std::nullopt);
+        QCOMPARE(tracked[i].first().value<TTrackedReading>().placed.reading.played,
+                 kind == TReadingClock::Kind::Session);
+        // One clock for a run, a new one for each opening and each playing.
+        for (qsizetype j = 0; j < i; ++j)
+            QCOMPARE(clock.id == clocks[j].id, runOf[i] == runOf[j]);
+    }
 }
 
 void TestSession::quotedUnreadableLines_data()

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void streamToANameLooksItUpWithoutWaiting();
     void unreadableValueLeavesTheOthers_data();
     void unreadableValueLeavesTheOthers();
+    void streamStartedAgainCountsFromOne();
 
 private:
     TMainForm *form() const { return m_window->form(); }
@@ -443,6 +444,25 @@ void TestTracking::unreadableValueLeavesTheOthers()
     QVERIFY(m_window->readOnce());
     QVERIFY(tracked->at(0).at(0).value<TTrackedReading>().tracking);
     QTRY_VERIFY(listener.hasPendingDatagrams());
+void TestTracking::streamStartedAgainCountsFromOne()
+{
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::LocalHost, 0));
+    const auto seqOfNextReading = [&] {
+        if (!m_window->readOnce() ||
+            !QTest::qWaitFor([&] { return listener.hasPendingDatagrams(); }))
+            return qint64(-1);
+        return QJsonDocument::fromJson(listener.receiveDatagram().data())
+            .object()
+            .value(QStringLiteral("seq"))
+            .toInteger();
+    };
+    QVERIFY(startStream(listener.localPort()));
+    QCOMPARE(seqOfNextReading(), 1);
+    QCOMPARE(seqOfNextReading(), 2);
+    QVERIFY(m_window->chooseFromField("actStream"));
+    QVERIFY(startStream(listener.localPort()));
+    QCOMPARE(seqOfNextReading(), 1);
 }
 
 QTEST_MAIN(TestTracking)

@@ -93,6 +93,8 @@ void TMainForm::SetLinkActive(bool active)
 
     try {
         m_link->open(edComA->value(), edComB->value());
+        // The readings of this opening are a time line of their own.
+        m_reader->setReadingClock(TReadingClock::live());
         setStatusText(LinkOpenedStatus);
     } catch (const ESamePort &e) {
         chkComOpened->setChecked(false);

@@ -49,7 +49,8 @@ void TCliOutputs::take(const TTrackedReading &reading)
     } else {
         // Stamped as the stream stamps its datagrams, here at the moment of
         // writing.
-        write(streamObject(reading, ++m_seq, positionTimestampMs(reading, nowMs),
+        write(streamObject(reading, m_seq.next(reading.placed.reading.clock),
+                           positionTimestampMs(reading, nowMs),
                            QDateTime::currentMSecsSinceEpoch()));
     }
     if (m_stream)

@@ -3,6 +3,7 @@
 
 #include "cli/cliarguments.h"
 #include "cli/linesink.h"
+#include "tracking/streamrecord.h"
 #include "tracking/trackedreading.h"
 
 #include <QObject>
@@ -44,7 +45,7 @@ private:
     TLineFormat m_format;
     TLineSink m_sink;
     TPositionStream *m_stream;
-    quint64 m_seq = 0;
+    TStreamSequence m_seq;
     int m_lines = 0;
     int m_positions = 0;
     bool m_failed = false;

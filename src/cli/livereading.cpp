@@ -76,6 +76,7 @@ void TLiveReading::start()
         }
         throw;
     }
+    m_reader->setReadingClock(TReadingClock::live());
     const int periodMs = m_settings.periodMs();
     m_reader->setDeadlineMs(readingDeadlineMs(periodMs));
     m_timer.setInterval(periodMs);

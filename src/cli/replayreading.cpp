@@ -41,10 +41,8 @@ void TReplayReading::start()
 bool TReplayReading::playReading()
 {
     guard::run([this] {
-        if (std::optional<TReading> reading = m_player->reader().read()) {
-            reading->played = true;
+        if (const std::optional<TReading> reading = m_player->reader().read())
             Q_EMIT readingTaken(*reading);
-        }
     });
     return true;
 }

@@ -85,6 +85,8 @@ std::optional<TReading> TPositionReader::read()
     setAsideWaitingBytes(m_lineB, protocol::RxBFormat, m_owedB);
 
     TReading reading;
+    reading.clock = m_readingClock;
+    reading.played = m_readingClock.kind == TReadingClock::Kind::Session;
     reading.startedTenths = nowTenths();
     sendCommand(m_log, m_lineA, QStringLiteral("A"), QByteArray(protocol::PositionRequest));
     const qint64 sentA = byteTenths();

@@ -52,6 +52,9 @@ public:
     // Times the replies by `clock`; without one (null), by a monotonic clock
     // of the reader's own read at each byte. Not owned.
     void setClock(TTrafficClock *clock) { m_clock = clock; }
+    // The clock the times are counted on, named in every reading from now on.
+    void setReadingClock(const TReadingClock &clock) { m_readingClock = clock; }
+    const TReadingClock &readingClock() const { return m_readingClock; }
 
 Q_SIGNALS:
     // Both requests are out and the wait begins.
@@ -83,6 +86,7 @@ private:
     TTrafficLog &m_log;
     int m_deadlineMs = protocol::ReadingDeadlineMs;
     TTrafficClock *m_clock = nullptr;
+    TReadingClock m_readingClock;
     QElapsedTimer m_ownClock;
     TOwedReplies m_owedA;
     TOwedReplies m_owedB;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "link/readingclock.h"
+
 #include <QtGlobal>
 
 #include <exception>
@@ -18,7 +20,7 @@ enum class TReadingEnd {
 // sent none; how long each beacon took to answer, from its request handed
 // to the line to its end marker read, absent when the end marker never
 // came; how the wait ended; and when the reading started and ended, in
-// tenths of a millisecond on the traffic clock.
+// tenths of a millisecond on the reading's clock.
 struct TReading
 {
     std::optional<quint8> angleA;
@@ -29,7 +31,9 @@ struct TReading
     std::exception_ptr failure;
     qint64 startedTenths = 0;
     qint64 endedTenths = 0;
-    // Read from a recorded session, not from the beacons.
+    TReadingClock clock;
+    // Read from a recorded session, not from the beacons: its clock is a
+    // session's.
     bool played = false;
 
     // The reading ran to its end, so the target is shown or hidden from it.

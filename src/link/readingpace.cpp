@@ -31,8 +31,11 @@ void TReadingRate::reset()
     m_sinceReset = 0;
 }
 
-void TReadingRate::readingEnded(qint64 atMs)
+void TReadingRate::readingEnded(const TReadingClock &clock, qint64 atMs)
 {
+    if (clock.id != m_clockId)
+        reset();
+    m_clockId = clock.id;
     m_endedMs.push_back(atMs);
     ++m_sinceReset;
     forgetBefore(atMs);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "link/readingclock.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -15,7 +17,9 @@
 int readingDeadlineMs(int periodMs);
 
 // The readings achieved per second over the last few seconds, from the
-// moments readings ended, in milliseconds on one monotonic clock.
+// moments readings ended, in milliseconds on one monotonic clock of the
+// caller's. The readings of one clock only: a reading of another (the link
+// opened again, a session played) starts the rate again.
 class TReadingRate
 {
 public:
@@ -23,7 +27,7 @@ public:
 
     // Forgets every reading: automatic reading starts again.
     void reset();
-    void readingEnded(qint64 atMs);
+    void readingEnded(const TReadingClock &clock, qint64 atMs);
     // Nothing until two readings have ended since the reset; then the
     // readings of the last WindowMs over the time from the first of them to
     // `nowMs`, so that the rate falls when readings stop coming; 0 when
@@ -35,6 +39,7 @@ private:
 
     std::deque<qint64> m_endedMs;
     int m_sinceReset = 0;
+    quint64 m_clockId = 0;
 };
 
 // "12,3 lectures/s": one decimal, with a comma.

@@ -39,6 +39,8 @@ TSessionPlayer::TSessionPlayer(TSession session, TTrafficLog &log, QObject *pare
       m_lineB(*this, 'B'), m_reader(new TPositionReader(m_lineA, m_lineB, log, this))
 {
     m_reader->setClock(this);
+    // Each playing its own clock, the recording's times from its start.
+    m_reader->setReadingClock(TReadingClock::session(m_session.settings.start));
     m_reader->setDeadlineMs(TPositionReader::NoDeadline);
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);

@@ -30,6 +30,7 @@ TPlotSample plotSample(const TTrackedReading &reading)
 {
     const TReading &taken = reading.placed.reading;
     TPlotSample sample;
+    sample.clockId = taken.clock.id;
     sample.timeS = seconds(taken.startedTenths);
     sample.replyMsA = taken.replyMsA;
     sample.replyMsB = taken.replyMsB;
@@ -59,7 +60,7 @@ void TPlotHistory::add(const TTrackedReading &reading)
 
 void TPlotHistory::add(TPlotSample sample)
 {
-    if (!empty() && sample.timeS < newest().timeS)
+    if (!empty() && (sample.clockId != newest().clockId || sample.timeS < newest().timeS))
         clear();
     sample.sincePreviousMs.reset();
     if (!empty())

@@ -10,9 +10,11 @@
 #include <vector>
 
 // What the plots keep of one published reading, times in seconds on the
-// traffic clock.
+// reading's clock.
 struct TPlotSample
 {
+    // The clock the times are counted on (TReadingClock::id).
+    quint64 clockId = 0;
     // When the reading's request went out: readings are spaced by it.
     double timeS = 0.0;
     // The raw position and the moment it describes (the middle of the two
@@ -49,8 +51,8 @@ public:
 
     // Keeps a complete reading (one stopped or failed says nothing of the
     // beacons' timing); readings older than the longest window before it go.
-    // A reading earlier than the newest kept is of another clock (a session
-    // played, the link opened again): the history starts again from it.
+    // A reading of another clock than the newest kept (a session played, the
+    // link opened again), or earlier than it, starts the history again.
     void add(const TTrackedReading &reading);
     void add(TPlotSample sample);
     void clear();

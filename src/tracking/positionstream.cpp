@@ -143,7 +143,8 @@ void TPositionStream::send(const TTrackedReading &reading, qint64 nowMs)
         // middle of its two angles, or the tracker's last angle.
         const qint64 timestampMs = positionTimestampMs(reading, nowMs);
         const qint64 sentMs = QDateTime::currentMSecsSinceEpoch();
-        const QByteArray datagram = streamObject(reading, ++m_seq, timestampMs, sentMs);
+        const QByteArray datagram =
+            streamObject(reading, m_seq.next(reading.placed.reading.clock), timestampMs, sentMs);
         if (m_socket->writeDatagram(datagram, m_address, m_port) == datagram.size()) {
             m_failing = false;
             return;

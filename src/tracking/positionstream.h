@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "tracking/streamrecord.h"
 #include "tracking/trackedreading.h"
 
 #include <QHostAddress>
@@ -36,10 +37,14 @@ public:
     // A name's address is awaited.
     bool resolving() const { return m_lookupId >= 0; }
 
+    // The stream starts again: the next datagram's seq is 1.
+    void restart() { m_seq.restart(); }
     // Sends the reading's datagram; `nowMs` is the wall clock at the
     // reading's end, in milliseconds since the epoch.
     void send(const TTrackedReading &reading, qint64 nowMs);
-    quint64 sentCount() const { return m_seq; }
+    // The last datagram's seq: those sent since the stream or its readings'
+    // clock started.
+    quint64 sentCount() const { return m_seq.last(); }
 
 Q_SIGNALS:
     // A send failed, with the reason in French; once until one succeeds.
@@ -61,7 +66,7 @@ private:
     QString m_host;
     QHostAddress m_address;
     quint16 m_port = DefaultPort;
-    quint64 m_seq = 0;
+    TStreamSequence m_seq;
     bool m_failing = false;
     int m_lookupId = -1;
 };

@@ -105,8 +105,24 @@ qint64 positionMomentTenths(const TTrackedReading &reading)
 
 qint64 positionTimestampMs(const TTrackedReading &reading, qint64 endedMs)
 {
+    const TReadingClock &clock = reading.placed.reading.clock;
+    if (clock.originMs)
+        return *clock.originMs + positionMomentTenths(reading) / 10;
     const qint64 agoTenths = reading.placed.reading.endedTenths - positionMomentTenths(reading);
     return endedMs - agoTenths / 10;
+}
+
+quint64 TStreamSequence::next(const TReadingClock &clock)
+{
+    if (clock.id != m_clockId)
+        m_last = 0;
+    m_clockId = clock.id;
+    return ++m_last;
+}
+
+void TStreamSequence::restart()
+{
+    m_last = 0;
 }
 
 QByteArray streamObject(const TTrackedReading &reading, quint64 seq, qint64 timestampMs,

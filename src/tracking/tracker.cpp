@@ -351,8 +351,17 @@ std::optional<TTrackEstimate> TTracker::estimate() const
     return estimate;
 }
 
+void TTracker::followClock(const TReadingClock &clock)
+{
+    if (clock.id == m_clockId)
+        return;
+    reset();
+    m_clockId = clock.id;
+}
+
 TTrackStep TTracker::update(const TReading &reading, const TTablePoses &poses)
 {
+    followClock(reading.clock);
     TTrackStep step;
     if (!reading.complete()) {
         step.estimate = estimate();

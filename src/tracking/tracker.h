@@ -45,7 +45,7 @@ inline constexpr double RestartDistanceMm = 500.0;
 // The tracker's estimate at one moment.
 struct TTrackEstimate
 {
-    // The moment the estimate describes, on the traffic clock (tenths of a
+    // The moment the estimate describes, on the readings' clock (tenths of a
     // millisecond): the time of the last angle applied.
     qint64 atTenths = 0;
     QPointF positionMm;
@@ -88,9 +88,13 @@ public:
 
     // Forgets the target: the next position starts the filter again.
     void reset();
+    // Readings of a clock other than the last one's: the target is forgotten,
+    // since its moments say nothing of the new clock's.
+    void followClock(const TReadingClock &clock);
 
     // Takes one reading under `poses`. A reading that did not run to its end
-    // (stopped, failed) changes nothing and gives the current estimate.
+    // (stopped, failed) changes nothing on its clock and gives the current
+    // estimate.
     TTrackStep update(const TReading &reading, const TTablePoses &poses);
 
     std::optional<TTrackEstimate> estimate() const;
@@ -100,6 +104,7 @@ public:
 private:
     TTrackerSettings m_settings;
     int m_rejectedTotal = 0;
+    quint64 m_clockId = 0;
     // The filter's state lives in the implementation.
     struct State;
     std::shared_ptr<State> m_state;

@@ -48,7 +48,8 @@ void TTrackingStage::follow(const TPlacedReading &placed)
         return;
     }
     // A stopped or failed reading says nothing of the target: it goes on
-    // with the estimate as it stands.
+    // with the estimate as it stands on its own clock.
+    m_tracker.followClock(placed.reading.clock);
     followed.step.estimate = m_tracker.estimate();
     followed.rejectedTotal = m_tracker.rejectedTotal();
     if (placed.reading.complete()) {

@@ -12,7 +12,8 @@ class TTableSource;
 // Follows every reading the feed publishes: the tracker takes it when it is
 // on, and the reading goes on with the tracker's step to all that show or
 // hand on a tracked position (the marker, the trail, the position log, the
-// stream). Played readings are tracked like live ones.
+// stream). Played readings are tracked like live ones, each clock on its own:
+// the first reading of another clock starts the tracker again.
 class TTrackingStage : public QObject
 {
     Q_OBJECT

@@ -22,7 +22,7 @@ TReadRateView::TReadRateView(TTerrainPanel &terrain, TReadingFeed &feed, QTimer 
         guard::run([&] {
             if (!m_autoRead || placed.reading.played)
                 return;
-            m_rate.readingEnded(m_clock.elapsed());
+            m_rate.readingEnded(placed.reading.clock, m_clock.elapsed());
             show();
         });
     });

@@ -87,6 +87,8 @@ void TStreamItem::start(const QString &host, quint16 port, bool keep)
 {
     // A host that cannot be used raises before anything changes.
     m_stream->setDestination(host, port);
+    // Started again, the stream counts its datagrams from 1.
+    m_stream->restart();
     m_on = true;
     m_action->setText(StopText.arg(destinationText(host, port)));
     m_keepWhenReady = keep;

@@ -111,10 +111,8 @@ bool TSessionReplay::playReading()
     if (guard::generalErrorBoxOpen())
         return false;
     m_errors.run([this] {
-        if (std::optional<TReading> reading = m_player->reader().read()) {
-            reading->played = true;
+        if (const std::optional<TReading> reading = m_player->reader().read())
             m_feed.publish(*reading);
-        }
     });
     return true;
 }
