@@ -173,12 +173,17 @@ private:
     }
 
     // A click whose handler may run a reading or a dialog: no other click
-    // starts until it has returned.
+    // starts until it has returned. It runs from an event of its own: a
+    // timer's slot is never entered again while it runs, so a dialog opened
+    // inside this tick would never be seen and closed by the next one.
     void act(const char *buttonName)
     {
         m_acting = true;
-        button(buttonName)->click();
-        m_acting = false;
+        QAbstractButton *target = button(buttonName);
+        QTimer::singleShot(0, this, [this, target] {
+            target->click();
+            m_acting = false;
+        });
     }
 
     void tick()
