@@ -3,7 +3,7 @@
 # Debian packages that the build, the tests and the demo need, and nothing
 # when all are present.
 orvela_packages=(
-  g++ cmake ninja-build pkg-config clang-format
+  g++ cmake ninja-build pkg-config clang-format clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-serialport-dev qt6-svg-dev libgl-dev libx11-dev qt6-translations-l10n
   fonts-liberation fontconfig
   xvfb xauth xdotool python3
