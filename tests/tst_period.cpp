@@ -260,24 +260,31 @@ void TestPeriod::deadlineUnderThePeriod_data()
 {
     QTest::addColumn<int>("period");
     QTest::addColumn<int>("deadline");
+    QTest::addColumn<int>("batch");
 
     // A tenth of the period short of it, at least 5 ms, at most two seconds.
-    QTest::newRow("below the range, 5 ms short") << 30 << 25;
-    QTest::newRow("shortest period") << 50 << 45;
-    QTest::newRow("a tenth short") << 100 << 90;
-    QTest::newRow("a tenth rounded down") << 255 << 230;
-    QTest::newRow("just under two seconds") << 1999 << 1800;
-    QTest::newRow("the classic period") << 2000 << protocol::ReadingDeadlineMs;
-    QTest::newRow("just over two seconds") << 2001 << 1801;
-    QTest::newRow("a tenth short of it past two seconds") << 2300 << protocol::ReadingDeadlineMs;
-    QTest::newRow("longest period") << 10000 << protocol::ReadingDeadlineMs;
+    // The console's lines of a wait under a tenth of a second come with the
+    // display step (half way to the next tick at the latest); longer ones as
+    // they come, a frame apart.
+    QTest::newRow("below the range, 5 ms short") << 30 << 25 << 27;
+    QTest::newRow("shortest period") << 50 << 45 << 47;
+    QTest::newRow("a tenth short") << 100 << 90 << 95;
+    QTest::newRow("a tenth rounded down") << 255 << 230 << 16;
+    QTest::newRow("just under two seconds") << 1999 << 1800 << 16;
+    QTest::newRow("the classic period") << 2000 << protocol::ReadingDeadlineMs << 16;
+    QTest::newRow("just over two seconds") << 2001 << 1801 << 16;
+    QTest::newRow("a tenth short of it past two seconds")
+        << 2300 << protocol::ReadingDeadlineMs << 16;
+    QTest::newRow("longest period") << 10000 << protocol::ReadingDeadlineMs << 16;
 }
 
 void TestPeriod::deadlineUnderThePeriod()
 {
     QFETCH(int, period);
     QFETCH(int, deadline);
+    QFETCH(int, batch);
     QCOMPARE(readingDeadlineMs(period), deadline);
+    QCOMPARE(trafficBatchDelayMs(period, 16), batch);
 }
 
 void TestPeriod::rateOverTheWindow_data()

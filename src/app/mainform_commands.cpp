@@ -10,6 +10,7 @@
 #include "base/guard.h"
 #include "base/protocol.h"
 #include "commands/rules.h"
+#include "console/qvConsole.h"
 #include "field/TShape.h"
 #include "link/TPositionReader.h"
 #include "link/readingpace.h"
@@ -124,6 +125,7 @@ void TMainForm::applyReadPeriod(int ms)
     if (TimerRead->interval() != ms)
         TimerRead->setInterval(ms);
     m_reader->setDeadlineMs(readingDeadlineMs(ms));
+    qvConsole->setBatchDelayMs(trafficBatchDelayMs(ms, TqvConsole::DefaultBatchDelayMs));
     m_readRate->setPeriodMs(ms);
 }
 

@@ -12,7 +12,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+
 #include <QTextDocument>
+#include <algorithm>
 
 #include <utility>
 
@@ -24,7 +26,6 @@ const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 // Marks a block that holds a line. An empty document still has one block, so
 // the mark tells "one empty line" from "no line at all".
 constexpr int LineBlockState = 1;
-constexpr int FlushDelayMs = 16;
 constexpr int NoState = -1;
 
 // Suspends redrawing for a scope and restores it on every way out. Given the
@@ -54,7 +55,7 @@ TqvConsole::TqvConsole(QWidget *owner) : QPlainTextEdit(owner), m_flushTimer(new
     // About one frame: the lines of a burst, such as one reading's, reach
     // the view together and are drawn once.
     m_flushTimer->setSingleShot(true);
-    m_flushTimer->setInterval(FlushDelayMs);
+    m_flushTimer->setInterval(DefaultBatchDelayMs);
     connect(m_flushTimer, &QTimer::timeout, this,
             [this] { guard::run([this] { flushPending(); }); });
     QFont consoleFont = font();
@@ -190,6 +191,11 @@ void TqvConsole::queueLine(const QString &line)
         m_pending.removeFirst();
     if (!m_flushTimer->isActive())
         m_flushTimer->start();
+}
+
+void TqvConsole::setBatchDelayMs(int ms)
+{
+    m_flushTimer->setInterval(std::max(ms, 0));
 }
 
 void TqvConsole::flushPending()

@@ -39,6 +39,10 @@ public:
     // Brings the lines queued so far into the view now, to be drawn with
     // whatever else changes in this pass of the event loop.
     void flush() { flushPending(); }
+    // How long queued lines wait for more before they are drawn: about a
+    // frame by default; longer where their owner flushes them sooner.
+    static constexpr int DefaultBatchDelayMs = 16;
+    void setBatchDelayMs(int ms);
     // Empties the view; the recording file, if any, keeps every line.
     void Clear();
     // The file that recording writes into, once a switch-on has opened it;

@@ -25,6 +25,17 @@ int readingDeadlineMs(int periodMs)
     return std::clamp(periodMs - margin, 1, protocol::ReadingDeadlineMs);
 }
 
+int trafficBatchDelayMs(int periodMs, int frameMs)
+{
+    // Below a tenth of a second, an operator cannot tell the lines of a
+    // wait drawn at its end from lines drawn as they came.
+    constexpr int LongestGatheredWaitMs = 100;
+    const int deadline = readingDeadlineMs(periodMs);
+    if (deadline > LongestGatheredWaitMs)
+        return frameMs;
+    return std::max(deadline + std::max(periodMs - deadline, 0) / 2, frameMs);
+}
+
 void TReadingRate::reset()
 {
     m_endedMs.clear();

@@ -16,6 +16,13 @@
 // every other tick as they always did.
 int readingDeadlineMs(int periodMs);
 
+// How long the traffic's lines may wait before they are drawn, under a
+// reading period. A short wait's lines come in with its display step, in
+// the reading's one frame: drawn as they came, they cost a second frame a
+// reading whenever the replies take longer than a frame. A long wait's lines
+// are drawn as they come (`frameMs`), as the operator watches them.
+int trafficBatchDelayMs(int periodMs, int frameMs);
+
 // The readings achieved per second over the last few seconds, from the
 // moments readings ended, in milliseconds on one monotonic clock of the
 // caller's. The readings of one clock only: a reading of another (the link
