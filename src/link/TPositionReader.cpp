@@ -53,6 +53,7 @@ void TPositionReader::endReading()
     FReading = false;
     FStopRequested = false;
     FDeadlineReached = false;
+    FFailureReached = false;
     Q_EMIT readingEnded();
 }
 
@@ -77,6 +78,7 @@ std::optional<TReading> TPositionReader::read()
     FReading = true;
     FStopRequested = false;
     FDeadlineReached = false;
+    FFailureReached = false;
     try {
         Q_EMIT readingStarted();
         reading.end = wait(reading, sentA, sentB);
@@ -136,6 +138,8 @@ TReadingEnd TPositionReader::wait(TReading &reading, qint64 sentA, qint64 sentB)
                                                  : QEventLoop::WaitForMoreEvents);
         if (FStopRequested)
             return TReadingEnd::Stopped;
+        if (FFailureReached)
+            return TReadingEnd::Failed;
     }
 
     const bool complete = replyA.endSeen() && replyB.endSeen();

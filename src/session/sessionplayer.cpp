@@ -157,6 +157,13 @@ void TSessionPlayer::advance()
         scheduleNext();
         return;
     }
+    if (event.kind == TSessionEvent::Kind::SurveyClosed) {
+        // Told where it was written, in a reading or between two.
+        ++m_next;
+        Q_EMIT surveyClosed();
+        scheduleNext();
+        return;
+    }
     const bool byte = event.kind == TSessionEvent::Kind::Byte;
     if (byte && !event.sent) {
         (event.line == 'A' ? m_lineA : m_lineB).land(event.byte, event.tenths);
@@ -174,6 +181,9 @@ void TSessionPlayer::advance()
         ++m_next;
         if (event.kind == TSessionEvent::Kind::Stop) {
             m_reader->requestStop();
+        } else if (event.kind == TSessionEvent::Kind::Failed) {
+            m_now = event.tenths;
+            m_reader->failureReached();
         } else {
             m_now = event.tenths;
             m_reader->deadlineReached();

@@ -91,6 +91,8 @@ Q_SIGNALS:
     // The reading about to be played is the first of a survey's point:
     // told before the reading starts.
     void marked(const TSessionMark &mark);
+    // The survey's window closed here while a point took readings.
+    void surveyClosed();
 
 private:
     void advance();
