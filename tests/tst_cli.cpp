@@ -164,6 +164,8 @@ private Q_SLOTS:
     void outputFile();
     void surveyAsTheWindowMeasuredIt();
     void surveyFollowsTheMarks();
+    void surveyCountsAsTheWindow_data();
+    void surveyCountsAsTheWindow();
     void surveyRefused_data();
     void surveyRefused();
 
@@ -925,6 +927,69 @@ void TestCli::surveyFollowsTheMarks()
     QVERIFY(figure(1, "sd_x_mm") > 1.0);
     QCOMPARE(
         report.value(QStringLiteral("table")).toObject().value(QStringLiteral("asked")).toInt(), 3);
+}
+
+// A point's readings as the window counted them when its survey stopped
+// short: a line that failed under a reading (the window counts that reading,
+// without a position), or the survey's window closed while the readings
+// went on.
+void TestCli::surveyCountsAsTheWindow_data()
+{
+    QTest::addColumn<bool>("lineFails");
+    QTest::newRow("a line fails during the point") << true;
+    QTest::newRow("the survey window closed during the point") << false;
+}
+
+void TestCli::surveyCountsAsTheWindow()
+{
+    QFETCH(bool, lineFails);
+    const QString points = path(QStringLiteral("points.csv"));
+    QVERIFY(writeFile(points, "x_mm,y_mm\n1500,1200\n"));
+    const QString session = path(QStringLiteral("releve.session"));
+    QVERIFY(m_window->start());
+    QVERIFY(chooseFile("actSessionRecord", "SessionRecordDialog", session));
+    QVERIFY(m_window->openLinkAndSweep());
+    QVERIFY(m_window->chooseFromField("actSurvey"));
+    m_window->form()->setReadingDeadlineMs(300);
+    auto *panel = m_window->form()->findChild<TSurveyPanel *>(QStringLiteral("SurveyPanel"));
+    QVERIFY(panel);
+    panel->findChild<QSpinBox *>(QStringLiteral("spReadings"))->setValue(4);
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(QStringLiteral("btnLoad")),
+                      Qt::LeftButton);
+    QVERIFY(answerFileDialog(QStringLiteral("SurveyPointsDialog"), points));
+    QTRY_COMPARE(panel->points().size(), std::size_t(1));
+    m_beacons->setTargetMm(panel->points()[0].trueMm);
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(QStringLiteral("btnMeasure")),
+                      Qt::LeftButton);
+    QVERIFY(m_window->readOnce());
+    QVERIFY(m_window->readOnce());
+    std::size_t counted = 0;
+    if (lineFails) {
+        // Beacon A's adapter pulled out at the next request: the link closes.
+        m_beacons->a().setFault(beacons::Fault::CloseLine);
+        QVERIFY(m_window->readOnce());
+        QTRY_VERIFY(!m_beacons->a().lineOpen());
+        counted = panel->points()[0].readings.size();
+        QCOMPARE(counted, std::size_t(3));
+    } else {
+        counted = panel->points()[0].readings.size();
+        panel->close();
+        QVERIFY(m_window->readOnce());
+        QVERIFY(m_window->readOnce());
+    }
+    QVERIFY(m_window->chooseFromField("actSessionRecord"));
+    m_window->close();
+    if (lineFails) {
+        m_beacons->a().reopenLine();
+        QVERIFY(m_window->writeSettings());
+    }
+
+    const CliResult result = run({"survey", session});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject report = QJsonDocument::fromJson(result.out).object();
+    const QJsonObject point = report.value(QStringLiteral("points")).toArray()[0].toObject();
+    QCOMPARE(point.value(QStringLiteral("asked")).toInt(), int(counted));
 }
 
 void TestCli::surveyRefused_data()

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -34,6 +36,9 @@ constexpr int DefaultReadingsPerPoint = 20;
 constexpr int DefaultDepthMm = 2000;
 constexpr int DefaultMarginMm = 250;
 const int GridSteps[] = {250, 500};
+// A cell's widest text, and the room around it.
+const QString WidestCell = QStringLiteral("-99999,9");
+constexpr int CellPaddingPx = 16;
 
 const QString NoValue = QStringLiteral("—");
 const QString PointsCaption = QStringLiteral("Charger des points de relevé");
@@ -137,7 +142,15 @@ TSurveyPanel::TSurveyPanel(TSurveyModel &model, TRzRegIniFile &store, TErrorHold
     tblPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblPoints->setSelectionMode(QAbstractItemView::SingleSelection);
     tblPoints->setFocusPolicy(Qt::NoFocus);
-    tblPoints->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized once for the widest figure a cell shows: sizing them to their
+    // contents would measure every row at every reading.
+    const QFontMetrics metrics(tblPoints->font());
+    for (int column = 0; column < tblPoints->columnCount(); ++column) {
+        const QString header = tblPoints->horizontalHeaderItem(column)->text();
+        tblPoints->setColumnWidth(column, std::max(metrics.horizontalAdvance(header),
+                                                   metrics.horizontalAdvance(WidestCell)) +
+                                              CellPaddingPx);
+    }
     lblRms = toolWindowLine(this, "lblRms");
     lblMeanError = toolWindowLine(this, "lblMeanError");
     lblCep = toolWindowLine(this, "lblCep");
@@ -321,9 +334,12 @@ void TSurveyPanel::loaded()
 
 void TSurveyPanel::showAll()
 {
+    // Every row at once, painted once.
+    tblPoints->setUpdatesEnabled(false);
     tblPoints->setRowCount(m_model.pointCount());
     for (int row = 0; row < m_model.pointCount(); ++row)
         showRow(row);
+    tblPoints->setUpdatesEnabled(true);
     showTable();
     showProgress();
 }
