@@ -7,6 +7,7 @@
 #include "app/survey/TSurveyPanel.h"
 #include "positioning/TPositionLog.h"
 #include "session/session.h"
+#include "session/sessionrecorder.h"
 #include "support/beaconwindow.h"
 #include "support/filedialogdriver.h"
 #include "support/testenv.h"
@@ -164,8 +165,8 @@ private Q_SLOTS:
     void outputFile();
     void surveyAsTheWindowMeasuredIt();
     void surveyFollowsTheMarks();
-    void surveyCountsAsTheWindow_data();
-    void surveyCountsAsTheWindow();
+    void surveyClosedDuringAPoint();
+    void failedReadingCountsOnReplay();
     void surveyRefused_data();
     void surveyRefused();
 
@@ -929,20 +930,10 @@ void TestCli::surveyFollowsTheMarks()
         report.value(QStringLiteral("table")).toObject().value(QStringLiteral("asked")).toInt(), 3);
 }
 
-// A point's readings as the window counted them when its survey stopped
-// short: a line that failed under a reading (the window counts that reading,
-// without a position), or the survey's window closed while the readings
-// went on.
-void TestCli::surveyCountsAsTheWindow_data()
+// A point's readings as the window counted them when its survey window was
+// closed while the readings went on: the point takes no more.
+void TestCli::surveyClosedDuringAPoint()
 {
-    QTest::addColumn<bool>("lineFails");
-    QTest::newRow("a line fails during the point") << true;
-    QTest::newRow("the survey window closed during the point") << false;
-}
-
-void TestCli::surveyCountsAsTheWindow()
-{
-    QFETCH(bool, lineFails);
     const QString points = path(QStringLiteral("points.csv"));
     QVERIFY(writeFile(points, "x_mm,y_mm\n1500,1200\n"));
     const QString session = path(QStringLiteral("releve.session"));
@@ -963,33 +954,61 @@ void TestCli::surveyCountsAsTheWindow()
                       Qt::LeftButton);
     QVERIFY(m_window->readOnce());
     QVERIFY(m_window->readOnce());
-    std::size_t counted = 0;
-    if (lineFails) {
-        // Beacon A's adapter pulled out at the next request: the link closes.
-        m_beacons->a().setFault(beacons::Fault::CloseLine);
-        QVERIFY(m_window->readOnce());
-        QTRY_VERIFY(!m_beacons->a().lineOpen());
-        counted = panel->points()[0].readings.size();
-        QCOMPARE(counted, std::size_t(3));
-    } else {
-        counted = panel->points()[0].readings.size();
-        panel->close();
-        QVERIFY(m_window->readOnce());
-        QVERIFY(m_window->readOnce());
-    }
+    panel->close();
+    QVERIFY(m_window->readOnce());
+    QVERIFY(m_window->readOnce());
     QVERIFY(m_window->chooseFromField("actSessionRecord"));
     m_window->close();
-    if (lineFails) {
-        m_beacons->a().reopenLine();
-        QVERIFY(m_window->writeSettings());
-    }
 
     const CliResult result = run({"survey", session});
     QCOMPARE(result.err, QString());
     QCOMPARE(result.exitCode, 0);
     const QJsonObject report = QJsonDocument::fromJson(result.out).object();
     const QJsonObject point = report.value(QStringLiteral("points")).toArray()[0].toObject();
-    QCOMPARE(point.value(QStringLiteral("asked")).toInt(), int(counted));
+    QCOMPARE(point.value(QStringLiteral("asked")).toInt(), 2);
+}
+
+// A reading whose line failed, recorded by the recorder as the window
+// records it, counts for its point on replay as it did in the window: the
+// point of three readings takes a placed one, the failed one and a placed
+// one, not the reading after them.
+void TestCli::failedReadingCountsOnReplay()
+{
+    const QString session = path(QStringLiteral("echec.session"));
+    TSessionRecorder recorder;
+    TSessionSettings settings;
+    settings.start = QDateTime::currentDateTime();
+    recorder.start(session, settings);
+    const auto reading = [&recorder](bool fails) {
+        TReading read;
+        read.startedTenths = recorder.nowTenths();
+        recorder.sent('A', "?");
+        recorder.sent('B', "?");
+        if (fails) {
+            read.end = TReadingEnd::Failed;
+        } else {
+            for (char line : {'A', 'B'}) {
+                recorder.received(line, 100);
+                recorder.received(line, 0xFF);
+            }
+        }
+        read.endedTenths = recorder.nowTenths();
+        recorder.readingEnded(read);
+    };
+    reading(false);
+    recorder.mark({1, 1500, 1000, 3});
+    reading(true);
+    reading(false);
+    reading(false);
+    recorder.stop();
+
+    const CliResult result = run({"survey", session});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject report = QJsonDocument::fromJson(result.out).object();
+    const QJsonObject point = report.value(QStringLiteral("points")).toArray()[0].toObject();
+    QCOMPARE(point.value(QStringLiteral("asked")).toInt(), 3);
+    QCOMPARE(point.value(QStringLiteral("placed")).toInt(), 2);
 }
 
 void TestCli::surveyRefused_data()

@@ -4,6 +4,8 @@
 #include "base/protocol.h"
 #include "link/TPositionReader.h"
 
+#include <utility>
+
 namespace {
 // A reading that cannot start now (an error box is open) is asked again then.
 constexpr int RetryMs = 100;
@@ -158,9 +160,13 @@ void TSessionPlayer::advance()
         return;
     }
     if (event.kind == TSessionEvent::Kind::SurveyClosed) {
-        // Told where it was written, in a reading or between two.
         ++m_next;
-        Q_EMIT surveyClosed();
+        // Played ahead of a reading that has all its bytes, it waits for that
+        // reading to be published: the window closed after it.
+        if (m_inReading && !bytesFollow(m_next))
+            m_surveyClosedAfterReading = true;
+        else
+            Q_EMIT surveyClosed();
         scheduleNext();
         return;
     }
@@ -225,6 +231,16 @@ void TSessionPlayer::advance()
     scheduleNext();
 }
 
+bool TSessionPlayer::bytesFollow(qsizetype index) const
+{
+    const QList<TSessionEvent> &events = m_session.events;
+    for (qsizetype at = index; at < events.size() && !requestAt(at); ++at) {
+        if (events[at].kind == TSessionEvent::Kind::Byte && !events[at].sent)
+            return true;
+    }
+    return false;
+}
+
 void TSessionPlayer::tellMarksOf(qsizetype request)
 {
     const QList<TSessionEvent> &events = m_session.events;
@@ -261,6 +277,8 @@ void TSessionPlayer::playReading()
         }
         return;
     }
+    if (std::exchange(m_surveyClosedAfterReading, false))
+        Q_EMIT surveyClosed();
     // A reading that sent nothing leaves its requests behind all the same.
     if (m_next == request)
         m_next += 2;
