@@ -5,9 +5,10 @@
 #include "fuzzcheck.h"
 
 #include "base/errors.h"
-#include "positioning/surveyfile.h"
-#include "positioning/surveyreport.h"
 #include "positioning/tableposes.h"
+#include "survey/surveyfile.h"
+#include "survey/surveyreport.h"
+#include "survey/surveytally.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -106,7 +107,16 @@ bool finite(const std::optional<TCovariance> &value)
 // them: numbers within the bounds must give finite figures and valid JSON.
 void checkFigures(const TSavedSurvey &survey)
 {
-    const TSurveyFigures figures = surveyFigures(survey.points, {nominalPoses(3000)});
+    std::vector<QPointF> points;
+    for (const TSurveyPoint &point : survey.points)
+        points.push_back(point.trueMm);
+    TSurveyTally tally(points);
+    tally.setGeometry({nominalPoses(3000)});
+    for (std::size_t i = 0; i < survey.points.size(); ++i) {
+        for (const TSurveyReading &reading : survey.points[i].readings)
+            tally.add(int(i), reading);
+    }
+    const TSurveyFigures &figures = tally.figures();
     FUZZ_CHECK(figures.pointCount == int(survey.points.size()));
     FUZZ_CHECK(figures.placed <= figures.asked);
     FUZZ_CHECK(finite(figures.availability) && finite(figures.meanErrorMm) &&

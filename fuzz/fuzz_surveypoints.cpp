@@ -6,7 +6,7 @@
 #include "fuzzcheck.h"
 
 #include "base/errors.h"
-#include "positioning/surveypoints.h"
+#include "survey/surveypoints.h"
 
 #include <QLocale>
 

@@ -7,6 +7,7 @@
 #include "app/survey/TSurveyPanel.h"
 #include "positioning/TPositionLog.h"
 #include "session/session.h"
+#include "session/sessionrecorder.h"
 #include "support/beaconwindow.h"
 #include "support/filedialogdriver.h"
 #include "support/testenv.h"
@@ -167,6 +168,8 @@ private Q_SLOTS:
     void outputFile();
     void surveyAsTheWindowMeasuredIt();
     void surveyFollowsTheMarks();
+    void surveyClosedDuringAPoint();
+    void failedReadingCountsOnReplay();
     void surveyRefused_data();
     void surveyRefused();
 
@@ -992,6 +995,87 @@ void TestCli::surveyFollowsTheMarks()
     QVERIFY(figure(1, "sd_x_mm") > 1.0);
     QCOMPARE(
         report.value(QStringLiteral("table")).toObject().value(QStringLiteral("asked")).toInt(), 3);
+}
+
+// A point's readings as the window counted them when its survey window was
+// closed while the readings went on: the point takes no more.
+void TestCli::surveyClosedDuringAPoint()
+{
+    const QString points = path(QStringLiteral("points.csv"));
+    QVERIFY(writeFile(points, "x_mm,y_mm\n1500,1200\n"));
+    const QString session = path(QStringLiteral("releve.session"));
+    QVERIFY(m_window->start());
+    QVERIFY(chooseFile("actSessionRecord", "SessionRecordDialog", session));
+    QVERIFY(m_window->openLinkAndSweep());
+    QVERIFY(m_window->chooseFromField("actSurvey"));
+    m_window->form()->setReadingDeadlineMs(300);
+    auto *panel = m_window->form()->findChild<TSurveyPanel *>(QStringLiteral("SurveyPanel"));
+    QVERIFY(panel);
+    panel->findChild<QSpinBox *>(QStringLiteral("spReadings"))->setValue(4);
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(QStringLiteral("btnLoad")),
+                      Qt::LeftButton);
+    QVERIFY(answerFileDialog(QStringLiteral("SurveyPointsDialog"), points));
+    QTRY_COMPARE(panel->points().size(), std::size_t(1));
+    m_beacons->setTargetMm(panel->points()[0].trueMm);
+    QTest::mouseClick(panel->findChild<QAbstractButton *>(QStringLiteral("btnMeasure")),
+                      Qt::LeftButton);
+    QVERIFY(m_window->readOnce());
+    QVERIFY(m_window->readOnce());
+    panel->close();
+    QVERIFY(m_window->readOnce());
+    QVERIFY(m_window->readOnce());
+    QVERIFY(m_window->chooseFromField("actSessionRecord"));
+    m_window->close();
+
+    const CliResult result = run({"survey", session});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject report = QJsonDocument::fromJson(result.out).object();
+    const QJsonObject point = report.value(QStringLiteral("points")).toArray()[0].toObject();
+    QCOMPARE(point.value(QStringLiteral("asked")).toInt(), 2);
+}
+
+// A reading whose line failed, recorded by the recorder as the window
+// records it, counts for its point on replay as it did in the window: the
+// point of three readings takes a placed one, the failed one and a placed
+// one, not the reading after them.
+void TestCli::failedReadingCountsOnReplay()
+{
+    const QString session = path(QStringLiteral("echec.session"));
+    TSessionRecorder recorder;
+    TSessionSettings settings;
+    settings.start = QDateTime::currentDateTime();
+    recorder.start(session, settings);
+    const auto reading = [&recorder](bool fails) {
+        TReading read;
+        read.startedTenths = recorder.nowTenths();
+        recorder.sent('A', "?");
+        recorder.sent('B', "?");
+        if (fails) {
+            read.end = TReadingEnd::Failed;
+        } else {
+            for (char line : {'A', 'B'}) {
+                recorder.received(line, 100);
+                recorder.received(line, 0xFF);
+            }
+        }
+        read.endedTenths = recorder.nowTenths();
+        recorder.readingEnded(read);
+    };
+    reading(false);
+    recorder.mark({1, 1500, 1000, 3});
+    reading(true);
+    reading(false);
+    reading(false);
+    recorder.stop();
+
+    const CliResult result = run({"survey", session});
+    QCOMPARE(result.err, QString());
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject report = QJsonDocument::fromJson(result.out).object();
+    const QJsonObject point = report.value(QStringLiteral("points")).toArray()[0].toObject();
+    QCOMPARE(point.value(QStringLiteral("asked")).toInt(), 3);
+    QCOMPARE(point.value(QStringLiteral("placed")).toInt(), 2);
 }
 
 void TestCli::surveyRefused_data()

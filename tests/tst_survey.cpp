@@ -4,10 +4,12 @@
 // measured, the grid of test points and the points file, and the survey
 // saved to a file and read back.
 #include "base/errors.h"
-#include "positioning/survey.h"
-#include "positioning/surveyfile.h"
-#include "positioning/surveypoints.h"
 #include "positioning/tableposes.h"
+#include "survey/survey.h"
+#include "survey/surveyfile.h"
+#include "survey/surveyloader.h"
+#include "survey/surveymodel.h"
+#include "survey/surveypoints.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,6 +137,74 @@ double stepsB(const TBeaconPose &b, QPointF point)
     return std::atan2(point.y() - b.yMm, b.xMm - point.x()) * 400.0 / Pi + b.offsetSteps;
 }
 
+// The figures a survey model keeps for `points`, measured one after the
+// other as the window measures them, each taking its readings.
+TSurveyFigures figuresOf(const std::vector<TSurveyPoint> &points, const TSurveyGeometry &geometry)
+{
+    TSurveyModel model;
+    model.setGeometry(geometry);
+    std::vector<QPointF> truths;
+    for (const TSurveyPoint &point : points)
+        truths.push_back(point.trueMm);
+    model.setPoints(truths);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TSurveyPoint &point = points[i];
+        model.measurePoint(int(i), point.trueMm, int(point.readings.size()));
+        for (const TSurveyReading &reading : point.readings)
+            model.take(reading);
+    }
+    return model.figures();
+}
+
+TSurveyPointFigures pointFiguresOf(const TSurveyPoint &point, const TSurveyGeometry &geometry)
+{
+    return figuresOf({point}, geometry).points.front();
+}
+
+// Where two sets of figures differ beyond rounding; empty when they agree.
+QString differenceOf(const TSurveyFigures &a, const TSurveyFigures &b)
+{
+    const auto sameValue = [](const std::optional<double> &x, const std::optional<double> &y) {
+        return x.has_value() == y.has_value() && (!x || near(*x, *y));
+    };
+    const auto samePoint = [&](const std::optional<QPointF> &x, const std::optional<QPointF> &y) {
+        return x.has_value() == y.has_value() && (!x || near(*x, *y));
+    };
+    const auto sameCovariance = [&](const std::optional<TCovariance> &x,
+                                    const std::optional<TCovariance> &y) {
+        return x.has_value() == y.has_value() || (x && near(x, *y));
+    };
+    if (a.pointCount != b.pointCount || a.asked != b.asked || a.placed != b.placed)
+        return QStringLiteral("%1 points, %2 asked, %3 placed")
+            .arg(a.pointCount)
+            .arg(a.asked)
+            .arg(a.placed);
+    const std::pair<const char *, bool> table[] = {
+        {"availability", sameValue(a.availability, b.availability)},
+        {"mean error", samePoint(a.meanErrorMm, b.meanErrorMm)},
+        {"error covariance", sameCovariance(a.errorCovarianceMm2, b.errorCovarianceMm2)},
+        {"RMS", sameValue(a.rmsErrorMm, b.rmsErrorMm)},
+        {"CEP", sameValue(a.cepMm, b.cepMm)},
+        {"CE95", sameValue(a.ce95Mm, b.ce95Mm)},
+        {"reply A", sameValue(a.meanReplyMsA, b.meanReplyMsA)},
+        {"reply B", sameValue(a.meanReplyMsB, b.meanReplyMsB)},
+    };
+    for (const auto &[name, same] : table) {
+        if (!same)
+            return QString::fromLatin1(name);
+    }
+    for (std::size_t i = 0; i < a.points.size(); ++i) {
+        const TSurveyPointFigures &p = a.points[i];
+        const TSurveyPointFigures &q = b.points[i];
+        if (p.asked != q.asked || p.placed != q.placed || !near(p.trueMm, q.trueMm) ||
+            !samePoint(p.meanMm, q.meanMm) || !sameValue(p.rmsErrorMm, q.rmsErrorMm) ||
+            !sameCovariance(p.covarianceMm2, q.covarianceMm2) ||
+            !sameValue(p.spreadRatio, q.spreadRatio))
+            return QStringLiteral("point %1").arg(i);
+    }
+    return QString();
+}
+
 QString messageOf(const std::function<void()> &call)
 {
     try {
@@ -170,6 +240,11 @@ private Q_SLOTS:
     void noPredictionNoRatio_data();
     void noPredictionNoRatio();
 
+    // The model that keeps them as readings come.
+    void remeasuredAsIfFresh_data();
+    void remeasuredAsIfFresh();
+    void collectingPointByPoint();
+
     // The test points.
     void grid_data();
     void grid();
@@ -188,6 +263,7 @@ private Q_SLOTS:
     void savedSurveyRefused();
     void tooManyReadingsToSave();
     void unreadableNumbersSavedAsNone();
+    void readOnItsOwnThread();
 };
 
 // Four points: two with some readings failed, one with every reading failed
@@ -205,7 +281,7 @@ void TestSurvey::handComputedSurvey()
         {{2500, 1500}, {failed(), failed()}},
         {{1000, 2000}, {}},
     };
-    const TSurveyFigures figures = surveyFigures(survey, nominalGeometry());
+    const TSurveyFigures figures = figuresOf(survey, nominalGeometry());
 
     QCOMPARE(figures.pointCount, 4);
     QCOMPARE(figures.asked, 10);
@@ -305,7 +381,7 @@ void TestSurvey::circularErrors()
         point.readings.push_back(
             {truth + lengths[i] * QPointF(std::cos(direction), std::sin(direction)), {}});
     }
-    const TSurveyFigures figures = surveyFigures({point}, nominalGeometry());
+    const TSurveyFigures figures = figuresOf({point}, nominalGeometry());
     COMPARE_NEAR(figures.cepMm, cep);
     COMPARE_NEAR(figures.ce95Mm, ce95);
 }
@@ -344,8 +420,7 @@ void TestSurvey::figuresNeedReadings()
     QFETCH(bool, hasPosition);
     QFETCH(bool, hasSpread);
 
-    const TSurveyFigures figures =
-        surveyFigures({{QPointF(1500, 1000), readings}}, nominalGeometry());
+    const TSurveyFigures figures = figuresOf({{QPointF(1500, 1000), readings}}, nominalGeometry());
     const TSurveyPointFigures &point = figures.points.front();
     QCOMPARE(point.asked, int(readings.size()));
     QCOMPARE(point.placed, placedCount);
@@ -382,7 +457,7 @@ void TestSurvey::figuresNeedReadings()
 
 void TestSurvey::noPointNoFigure()
 {
-    const TSurveyFigures figures = surveyFigures({}, nominalGeometry());
+    const TSurveyFigures figures = figuresOf({}, nominalGeometry());
     QCOMPARE(figures.pointCount, 0);
     QCOMPARE(figures.asked, 0);
     QVERIFY(figures.points.empty());
@@ -440,7 +515,7 @@ void TestSurvey::ellipseOfAKnownCovariance()
     const QPointF mean(2750, 1750);
     const TSurveyPoint point{mean,
                              {{mean + u, {}}, {mean - u, {}}, {mean + v, {}}, {mean - v, {}}}};
-    const TSurveyPointFigures figures = surveyPointFigures(point, nominalGeometry());
+    const TSurveyPointFigures figures = pointFiguresOf(point, nominalGeometry());
 
     COMPARE_NEAR(figures.meanMm, mean);
     COMPARE_NEAR(figures.covarianceMm2, covariance);
@@ -524,7 +599,7 @@ void TestSurvey::spreadAgainstTheGeometry()
     if (toldB)
         geometry.sdStepsB = *toldB;
 
-    const TSurveyPointFigures figures = surveyPointFigures(point, geometry);
+    const TSurveyPointFigures figures = pointFiguresOf(point, geometry);
     QVERIFY(figures.spreadRatio);
     // The prediction is the geometry's first order; the second order of
     // half a step's turn moves the spread by some hundred-thousandths.
@@ -554,9 +629,114 @@ void TestSurvey::noPredictionNoRatio()
     geometry.sdStepsB = sdSteps;
     const TSurveyPoint point{
         truth, {placed(truth.x() + 2, truth.y() + 1), placed(truth.x() - 1, truth.y())}};
-    const TSurveyPointFigures figures = surveyPointFigures(point, geometry);
+    const TSurveyPointFigures figures = pointFiguresOf(point, geometry);
     QVERIFY(figures.covarianceMm2);
     QVERIFY(!figures.spreadRatio);
+}
+
+// A point measured again leaves nothing of its readings of before in the
+// table's figures or its own: the same figures as a survey that only ever
+// had the second readings. The first readings are laid to stand out: the
+// largest errors, replies slower by far.
+void TestSurvey::remeasuredAsIfFresh_data()
+{
+    QTest::addColumn<Readings>("before");
+    QTest::addColumn<Readings>("after");
+
+    const Readings wild{placed(1600, 1100, 900, 900), placed(1400, 900, 800), failed(700, 700)};
+    QTest::newRow("wild, then close")
+        << wild << Readings{placed(1501, 1000.5, 12, 13), placed(1499, 999, 11, 14)};
+    QTest::newRow("wild, then fewer") << wild << Readings{placed(1502, 1001, 12, 12)};
+    QTest::newRow("wild, then every reading failed") << wild << Readings{failed(), failed(10)};
+    QTest::newRow("close, then wild")
+        << Readings{placed(1501, 1000.5, 12, 13), placed(1499, 999, 11, 14)} << wild;
+}
+
+void TestSurvey::remeasuredAsIfFresh()
+{
+    QFETCH(Readings, before);
+    QFETCH(Readings, after);
+
+    // The re-measured point between two others, so that the table keeps
+    // readings of both sides.
+    const std::vector<TSurveyPoint> fresh{
+        {{500, 500}, {placed(503, 504, 10, 20), placed(494, 492, 12, 22), failed(14)}},
+        {{1500, 1000}, after},
+        {{2500, 1500}, {placed(2505, 1512, 16, 24), placed(2492, 1506)}},
+    };
+    TSurveyModel model;
+    model.setGeometry(nominalGeometry());
+    model.setPoints({fresh[0].trueMm, fresh[1].trueMm, fresh[2].trueMm});
+    const auto measure = [&model](int index, const Readings &readings) {
+        model.choosePoint(index);
+        model.measure(int(readings.size()));
+        for (const TSurveyReading &reading : readings)
+            model.take(reading);
+    };
+    measure(0, fresh[0].readings);
+    measure(1, before);
+    measure(2, fresh[2].readings);
+    measure(1, after);
+
+    const QString difference = differenceOf(model.figures(), figuresOf(fresh, nominalGeometry()));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(model.points()[1].readings.size(), after.size());
+    QCOMPARE(model.measuredPoints(), 3);
+}
+
+// "Mesurer le point" gives the point the next readings, as many as asked,
+// and moves on to the next point without readings; each reading tells the
+// views of its point and of the table once, and readings while no point
+// measures change nothing.
+void TestSurvey::collectingPointByPoint()
+{
+    TSurveyModel model;
+    model.setPoints({{500, 500}, {1500, 1000}, {2500, 1500}});
+    QSignalSpy started(&model, &TSurveyModel::pointStarted);
+    QSignalSpy pointChanged(&model, &TSurveyModel::pointChanged);
+    QSignalSpy figuresChanged(&model, &TSurveyModel::figuresChanged);
+
+    model.take(placed(500, 500));
+    QCOMPARE(model.figures().asked, 0);
+    QCOMPARE(pointChanged.count(), 0);
+
+    // The second point first, chosen by the operator.
+    model.choosePoint(1);
+    model.measure(2);
+    QVERIFY(model.collecting());
+    // Not while it takes readings.
+    model.choosePoint(2);
+    QCOMPARE(model.currentPoint(), 1);
+    model.take(placed(1501, 1001));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.front()[0].toInt(), 1);
+    QCOMPARE(started.front()[1].toPointF(), QPointF(1500, 1000));
+    QCOMPARE(started.front()[2].toInt(), 2);
+    model.take(failed());
+    QCOMPARE(pointChanged.count(), 2);
+    QCOMPARE(pointChanged.back()[0].toInt(), 1);
+    QCOMPARE(figuresChanged.count(), 2);
+    QVERIFY(!model.collecting());
+    // On to the next point without readings, after this one.
+    QCOMPARE(model.currentPoint(), 2);
+    model.measure(1);
+    model.take(placed(2500, 1500));
+    // Then from the start.
+    QCOMPARE(model.currentPoint(), 0);
+    model.measure(1);
+    model.take(placed(500, 500));
+    QCOMPARE(model.currentPoint(), -1);
+    QCOMPARE(model.figures().asked, 4);
+    QCOMPARE(model.measuredPoints(), 3);
+    QCOMPARE(started.count(), 3);
+
+    // A point whose survey ended takes no more.
+    model.choosePoint(0);
+    model.measure(3);
+    model.take(placed(500, 500));
+    model.stopCollecting();
+    model.take(placed(500, 500));
+    QCOMPARE(model.points()[0].readings.size(), std::size_t(1));
 }
 
 // The grid row by row from the beacons' edge, each row turning back on the
@@ -1177,5 +1357,66 @@ void TestSurvey::unreadableNumbersSavedAsNone()
     QCOMPARE(readings[2].positionMm, std::optional<QPointF>(QPointF(499.5, 500.25)));
 }
 
-QTEST_APPLESS_MAIN(TestSurvey)
+// A saved survey and a points file, read and tallied on the loader's
+// thread: the figures the survey had when saved, to the last bit; a refused
+// file raises what reading it on the spot raises.
+void TestSurvey::readOnItsOwnThread()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TSurveyModel saved;
+    saved.setGeometry(nominalGeometry());
+    const TSavedSurvey half = halfSurvey();
+    saved.setPoints({half.points[0].trueMm, half.points[1].trueMm, half.points[2].trueMm});
+    for (int i = 0; i < 2; ++i) {
+        saved.measurePoint(i, half.points[std::size_t(i)].trueMm, 3);
+        for (const TSurveyReading &reading : half.points[std::size_t(i)].readings)
+            saved.take(reading);
+    }
+    const QString path = dir.filePath(QStringLiteral("releve.json"));
+    writeSavedSurvey(path, saved.saved(3));
+
+    TSurveyLoader loader;
+    QSignalSpy loaded(&loader, &TSurveyLoader::loaded);
+    loader.loadSurvey(path);
+    QVERIFY(loader.loading());
+    QVERIFY(loaded.wait());
+    QCOMPARE(loaded.front()[0].toString(), path);
+    QVERIFY(!loader.loading());
+    TSurveyLoader::Result result = loader.take();
+    QCOMPARE(result.readingsPerPoint, 3);
+    TSurveyModel opened;
+    opened.setGeometry(nominalGeometry());
+    opened.adopt(std::move(result.tally), result.nextPoint);
+    QCOMPARE(opened.currentPoint(), 2);
+    const TSurveyFigures &a = opened.figures();
+    const TSurveyFigures &b = saved.figures();
+    QVERIFY(a.rmsErrorMm == b.rmsErrorMm && a.cepMm == b.cepMm && a.ce95Mm == b.ce95Mm);
+    QVERIFY(a.meanErrorMm == b.meanErrorMm && a.meanReplyMsB == b.meanReplyMsB);
+    QVERIFY(a.points[1].spreadRatio == b.points[1].spreadRatio);
+    const QString difference = differenceOf(a, b);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    const QString points = dir.filePath(QStringLiteral("points.csv"));
+    QFile csv(points);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("x_mm,y_mm\n500,500\n1500,1000\n");
+    csv.close();
+    loader.loadPoints(points);
+    QVERIFY(loaded.wait());
+    result = loader.take();
+    QCOMPARE(result.readingsPerPoint, 0);
+    QCOMPARE(result.tally.pointCount(), 2);
+    QCOMPARE(result.tally.point(1).trueMm, QPointF(1500, 1000));
+
+    QFile later(path);
+    QVERIFY(later.open(QIODevice::WriteOnly));
+    later.write(surveyWith(QStringLiteral("version"), 2));
+    later.close();
+    loader.loadSurvey(path);
+    QVERIFY(loaded.wait());
+    QCOMPARE(messageOf([&] { loader.take(); }), messageOf([&] { readSavedSurvey(path); }));
+}
+
+QTEST_GUILESS_MAIN(TestSurvey)
 #include "tst_survey.moc"

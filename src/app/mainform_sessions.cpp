@@ -34,6 +34,8 @@ void TMainForm::buildSessions()
         [this](int index, QPointF trueMm, int readings) {
             guard::run([&] { m_recorder->mark({index + 1, trueMm.x(), trueMm.y(), readings}); });
         });
+    connect(&m_fieldExtras->survey(), &TSurveyView::surveyClosed, m_recorder,
+            [this] { guard::run([this] { m_recorder->surveyClosed(); }); });
     // A played reading is published as a live one is: the calibration in
     // force now places it.
     m_sessionReplay =

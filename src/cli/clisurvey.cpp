@@ -11,9 +11,9 @@
 #include "cli/linesink.h"
 #include "cli/replayreading.h"
 #include "positioning/readingfeed.h"
-#include "positioning/surveymarks.h"
-#include "positioning/surveypoints.h"
-#include "positioning/surveyreport.h"
+#include "survey/surveymarks.h"
+#include "survey/surveypoints.h"
+#include "survey/surveyreport.h"
 
 namespace {
 const QString PointsUnreadable = QStringLiteral("Impossible de lire le fichier des points %1 : %2");
@@ -53,6 +53,11 @@ void TCliSurvey::prepare()
     m_settings->readAll();
     m_marks = std::make_unique<TSurveyMarks>(
         m_arguments.points.isEmpty() ? std::vector<QPointF>{} : readPointsFile(m_arguments.points));
+    // The geometry the window surveyed under: the calibration in force, or
+    // the beacons at the table's corners.
+    TSurveyGeometry geometry;
+    geometry.poses = m_settings->calibratedPoses().value_or(nominalPoses(m_settings->distanceMm()));
+    m_marks->model().setGeometry(geometry);
 
     m_replay = new TReplayReading(m_arguments.session, TSessionPlayer::Speed::Fastest, this);
     m_replay->load();
@@ -74,6 +79,8 @@ void TCliSurvey::prepare()
             }
         });
     });
+    connect(m_replay, &TReplayReading::surveyClosed, this,
+            [this] { guard::run([this] { m_marks->surveyClosed(); }); });
     connect(m_replay, &TReadingSource::readingTaken, this,
             [this](const TReading &reading) { guard::run([&] { publish(reading); }); });
     connect(m_replay, &TReadingSource::note, this,
@@ -113,10 +120,7 @@ void TCliSurvey::ended()
 
 void TCliSurvey::writeFigures()
 {
-    TSurveyGeometry geometry;
-    geometry.poses = m_settings->calibratedPoses().value_or(nominalPoses(m_settings->distanceMm()));
-    const QByteArray report =
-        surveyReportJson(surveyFigures(m_marks->points(), geometry), m_marks->numbers());
+    const QByteArray report = surveyReportJson(m_marks->model().figures(), m_marks->numbers());
     try {
         TLineSink sink(m_arguments.output);
         sink.write(report);

@@ -29,6 +29,7 @@ void TReplayReading::load()
     m_player->setSpeed(m_speed);
     m_player->setReadingDue([this] { return playReading(); });
     connect(m_player, &TSessionPlayer::marked, this, &TReplayReading::marked);
+    connect(m_player, &TSessionPlayer::surveyClosed, this, &TReplayReading::surveyClosed);
     connect(m_player, &TSessionPlayer::finished, this,
             [this] { guard::run([this] { played(); }); });
 }

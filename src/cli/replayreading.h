@@ -28,6 +28,8 @@ public:
 Q_SIGNALS:
     // The session marks a survey's point here, among its readings.
     void marked(const TSessionMark &mark);
+    // The survey's window closed here while a point took readings.
+    void surveyClosed();
 
 private:
     bool playReading();

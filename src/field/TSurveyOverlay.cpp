@@ -3,9 +3,11 @@
 
 #include "field/TCornerText.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -65,61 +67,110 @@ QString TSurveyOverlay::legend() const
     return m_legendText;
 }
 
-void TSurveyOverlay::paintEvent(QPaintEvent *)
+void TSurveyOverlay::setMark(std::size_t index, const Mark &mark)
+{
+    if (index >= m_marks.size())
+        return;
+    const QRectF was = boundsOf(m_marks[index]);
+    m_marks[index] = mark;
+    const QRectF now = boundsOf(mark);
+    for (const QRectF &area : {was, now}) {
+        if (!area.isEmpty())
+            update(area.toAlignedRect());
+    }
+}
+
+QRectF TSurveyOverlay::reach() const
+{
+    // Far off the surface (a wild mean) is dropped in double precision,
+    // before anything reaches the painter's integer arithmetic.
+    return QRectF(rect()).adjusted(-width(), -height(), width(), height());
+}
+
+bool TSurveyOverlay::ellipseShown(const Mark &mark) const
+{
+    return mark.ellipse && std::isfinite(mark.ellipse->semiMajorPx) &&
+           mark.ellipse->semiMajorPx < width() + height();
+}
+
+QRectF TSurveyOverlay::boundsOf(const Mark &mark) const
+{
+    const QPointF offset(pos());
+    const QPointF at = mark.truePx - offset;
+    if (!finite(at) || !reach().contains(at))
+        return {};
+    // The ring, the cross and their pens.
+    const double around = CurrentRadius + 3.0;
+    QRectF bounds(at - QPointF(around, around), at + QPointF(around, around));
+    if (!mark.arrowHeadPx)
+        return bounds;
+    const QPointF head = *mark.arrowHeadPx - offset;
+    if (!finite(head) || !reach().contains(head))
+        return bounds;
+    double headReach = HeadLength + ArrowPenWidth;
+    if (ellipseShown(mark))
+        headReach = std::max(headReach, mark.ellipse->semiMajorPx + 2.0);
+    return bounds.united(
+        QRectF(head - QPointF(headReach, headReach), head + QPointF(headReach, headReach)));
+}
+
+void TSurveyOverlay::paintEvent(QPaintEvent *event)
 {
     if (m_marks.empty())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF offset(pos());
-    // Far off the surface (a wild mean) is dropped in double precision,
-    // before anything reaches the painter's integer arithmetic.
-    const QRectF reach = QRectF(rect()).adjusted(-width(), -height(), width(), height());
+    // A changed mark repaints its own rectangle: the others there only.
+    const QRectF exposed(event->rect());
     for (const Mark &mark : m_marks) {
-        const QPointF at = mark.truePx - offset;
-        if (!finite(at) || !reach.contains(at))
-            continue;
-        const QColor ink = colour(mark.grade);
-        painter.setPen(QPen(ink, 1.5));
-        painter.drawLine(at - QPointF(CrossArm, CrossArm), at + QPointF(CrossArm, CrossArm));
-        painter.drawLine(at - QPointF(CrossArm, -CrossArm), at + QPointF(CrossArm, -CrossArm));
-        if (mark.current) {
-            painter.setPen(QPen(QColor(0, 120, 255), 2.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(at, CurrentRadius, CurrentRadius);
-        }
-        if (!mark.arrowHeadPx)
-            continue;
-        const QPointF head = *mark.arrowHeadPx - offset;
-        if (!finite(head) || !reach.contains(head))
-            continue;
-        if (mark.ellipse && std::isfinite(mark.ellipse->semiMajorPx) &&
-            mark.ellipse->semiMajorPx < width() + height()) {
-            painter.save();
-            painter.translate(head);
-            painter.rotate(mark.ellipse->angleDeg);
-            QColor faint = ink;
-            faint.setAlpha(EllipseAlpha);
-            painter.setPen(QPen(faint, 1.0));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(QPointF(), mark.ellipse->semiMajorPx, mark.ellipse->semiMinorPx);
-            painter.restore();
-        }
-        const QPointF along = head - at;
-        const double length = std::hypot(along.x(), along.y());
-        painter.setPen(QPen(ink, ArrowPenWidth, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(at, head);
-        // A head only on an arrow long enough to carry one.
-        if (length < HeadLength)
-            continue;
-        const double angle = std::atan2(along.y(), along.x());
-        QPainterPath tip;
-        tip.moveTo(head);
-        tip.lineTo(head - HeadLength * QPointF(std::cos(angle - HeadHalfAngle),
-                                               std::sin(angle - HeadHalfAngle)));
-        tip.lineTo(head - HeadLength * QPointF(std::cos(angle + HeadHalfAngle),
-                                               std::sin(angle + HeadHalfAngle)));
-        tip.closeSubpath();
-        painter.fillPath(tip, ink);
+        if (boundsOf(mark).intersects(exposed))
+            paintMark(painter, mark);
     }
+}
+
+void TSurveyOverlay::paintMark(QPainter &painter, const Mark &mark)
+{
+    const QPointF offset(pos());
+    const QPointF at = mark.truePx - offset;
+    const QColor ink = colour(mark.grade);
+    painter.setPen(QPen(ink, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(at - QPointF(CrossArm, CrossArm), at + QPointF(CrossArm, CrossArm));
+    painter.drawLine(at - QPointF(CrossArm, -CrossArm), at + QPointF(CrossArm, -CrossArm));
+    if (mark.current) {
+        painter.setPen(QPen(QColor(0, 120, 255), 2.5));
+        painter.drawEllipse(at, CurrentRadius, CurrentRadius);
+    }
+    if (!mark.arrowHeadPx)
+        return;
+    const QPointF head = *mark.arrowHeadPx - offset;
+    if (!finite(head) || !reach().contains(head))
+        return;
+    if (ellipseShown(mark)) {
+        painter.save();
+        painter.translate(head);
+        painter.rotate(mark.ellipse->angleDeg);
+        QColor faint = ink;
+        faint.setAlpha(EllipseAlpha);
+        painter.setPen(QPen(faint, 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(), mark.ellipse->semiMajorPx, mark.ellipse->semiMinorPx);
+        painter.restore();
+    }
+    const QPointF along = head - at;
+    const double length = std::hypot(along.x(), along.y());
+    painter.setPen(QPen(ink, ArrowPenWidth, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(at, head);
+    // A head only on an arrow long enough to carry one.
+    if (length < HeadLength)
+        return;
+    const double angle = std::atan2(along.y(), along.x());
+    QPainterPath tip;
+    tip.moveTo(head);
+    tip.lineTo(head - HeadLength * QPointF(std::cos(angle - HeadHalfAngle),
+                                           std::sin(angle - HeadHalfAngle)));
+    tip.lineTo(head - HeadLength * QPointF(std::cos(angle + HeadHalfAngle),
+                                           std::sin(angle + HeadHalfAngle)));
+    tip.closeSubpath();
+    painter.fillPath(tip, ink);
 }

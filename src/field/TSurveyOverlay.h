@@ -49,6 +49,8 @@ public:
 
     // Positions in the parent panel's pixels; the surface starts at pos().
     void setMarks(std::vector<Mark> marks, const QString &legend);
+    // One mark changed: only where it was and where it is are painted again.
+    void setMark(std::size_t index, const Mark &mark);
     void clearMarks();
     const std::vector<Mark> &marks() const { return m_marks; }
     QString legend() const;
@@ -61,6 +63,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // What a mark paints, in the surface's pixels; empty for one that is
+    // not painted.
+    QRectF boundsOf(const Mark &mark) const;
+    QRectF reach() const;
+    bool ellipseShown(const Mark &mark) const;
+    void paintMark(QPainter &painter, const Mark &mark);
+
     std::vector<Mark> m_marks;
     QString m_legendText;
     // The scale, in the field's bottom-left corner.

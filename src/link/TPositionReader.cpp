@@ -70,6 +70,7 @@ void TPositionReader::endReading()
     FReading = false;
     FStopRequested = false;
     FDeadlineReached = false;
+    FFailureReached = false;
     Q_EMIT readingEnded();
 }
 
@@ -106,6 +107,7 @@ std::optional<TReading> TPositionReader::read()
     FDeadlineReached = false;
     TLineTraffic trafficA;
     TLineTraffic trafficB;
+    FFailureReached = false;
     try {
         Q_EMIT readingStarted();
         reading.end = wait(reading, sentA, sentB, trafficA, trafficB);
@@ -179,6 +181,8 @@ TReadingEnd TPositionReader::wait(TReading &reading, qint64 sentA, qint64 sentB,
                                                  : QEventLoop::WaitForMoreEvents);
         if (FStopRequested)
             return TReadingEnd::Stopped;
+        if (FFailureReached)
+            return TReadingEnd::Failed;
     }
 
     const bool complete = replyA.endSeen() && replyB.endSeen();

@@ -48,6 +48,10 @@ public:
     // line when a reply is incomplete, and a result. For a reading whose
     // deadline another clock keeps (a session played back).
     void deadlineReached() { FDeadlineReached = true; }
+    // Ends the reading in progress as a line's failure did when it was
+    // recorded: Failed, without a result or a failure to raise (a session
+    // played back).
+    void failureReached() { FFailureReached = true; }
 
     // Times the replies by `clock`; without one (null), by a monotonic clock
     // of the reader's own read at each byte. Not owned.
@@ -93,4 +97,5 @@ private:
     bool FReading = false;
     bool FStopRequested = false;
     bool FDeadlineReached = false;
+    bool FFailureReached = false;
 };

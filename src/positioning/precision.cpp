@@ -31,11 +31,13 @@ double byteSampleSd(const std::vector<PrecisionReading> &readings, quint8 Precis
     return sampleSd(squares, int(readings.size()));
 }
 
+} // namespace
+
 // The symmetric covariance [[xx, xy], [xy, yy]] in closed form: eigenvalues
 // m +- r with m the half trace and r = hypot((xx - yy) / 2, xy), which stays
 // accurate where xx and yy are close; the long axis's direction is half the
 // angle of the vector (xx - yy, 2 xy).
-PrecisionEllipse ellipseOf(double xx, double yy, double xy)
+PrecisionEllipse precisionEllipseOf(double xx, double yy, double xy)
 {
     const double halfTrace = (xx + yy) / 2.0;
     const double radius = std::hypot((xx - yy) / 2.0, xy);
@@ -51,8 +53,6 @@ PrecisionEllipse ellipseOf(double xx, double yy, double xy)
     return {2.0 * std::sqrt(ChiSquare95TwoDof * larger),
             2.0 * std::sqrt(ChiSquare95TwoDof * smaller), angle};
 }
-
-} // namespace
 
 PrecisionSummary summarise(const std::vector<PrecisionReading> &readings)
 {
@@ -92,7 +92,7 @@ PrecisionSummary summarise(const std::vector<PrecisionReading> &readings)
         xy += dx * dy;
     }
     summary.sdMm = QPointF(sampleSd(xx, summary.count), sampleSd(yy, summary.count));
-    summary.ellipse = ellipseOf(xx / (n - 1), yy / (n - 1), xy / (n - 1));
+    summary.ellipse = precisionEllipseOf(xx / (n - 1), yy / (n - 1), xy / (n - 1));
     summary.sdStepsA = byteSampleSd(readings, &PrecisionReading::angleA);
     summary.sdStepsB = byteSampleSd(readings, &PrecisionReading::angleB);
     return summary;

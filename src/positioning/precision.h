@@ -47,6 +47,9 @@ struct PrecisionSummary
 
 PrecisionSummary summarise(const std::vector<PrecisionReading> &readings);
 
+// The 95 % ellipse of the sample covariance [[xx, xy], [xy, yy]].
+PrecisionEllipse precisionEllipseOf(double xx, double yy, double xy);
+
 // The angle spread, in steps, that a run's prediction carries through the
 // geometry, for the expected spread and the precision map alike: the run's
 // own sample sd of each beacon, but never below one step's rounding, since

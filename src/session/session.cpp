@@ -136,11 +136,21 @@ bool parseLine(QByteArrayView line, TSession &session)
         return false;
     TSessionEvent event;
     event.tenths = *tenths;
-    if (words.size() == 2 && (words[1] == "timeout" || words[1] == "stop")) {
-        event.kind =
-            words[1] == "timeout" ? TSessionEvent::Kind::Timeout : TSessionEvent::Kind::Stop;
-        session.events.append(event);
-        return true;
+    if (words.size() == 2) {
+        static const std::pair<const char *, TSessionEvent::Kind> Ends[] = {
+            {"timeout", TSessionEvent::Kind::Timeout},
+            {"stop", TSessionEvent::Kind::Stop},
+            {"failed", TSessionEvent::Kind::Failed},
+            {"survey-closed", TSessionEvent::Kind::SurveyClosed},
+        };
+        for (const auto &[word, kind] : Ends) {
+            if (words[1] == word) {
+                event.kind = kind;
+                session.events.append(event);
+                return true;
+            }
+        }
+        return false;
     }
     if (words.size() == 6 && words[1] == "survey-point") {
         const std::optional<int> point = parsePositiveInt(words[2]);
@@ -223,6 +233,10 @@ QByteArray sessionEventLine(const TSessionEvent &event)
         return text + "timeout\n";
     case TSessionEvent::Kind::Stop:
         return text + "stop\n";
+    case TSessionEvent::Kind::Failed:
+        return text + "failed\n";
+    case TSessionEvent::Kind::SurveyClosed:
+        return text + "survey-closed\n";
     case TSessionEvent::Kind::Mark:
     case TSessionEvent::Kind::Byte:
         break;

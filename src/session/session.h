@@ -23,10 +23,13 @@
 //   12.5 A tx 3F                          a byte: time, line, direction, byte in hex
 //   2013.0 timeout                        a reading's wait ended by its deadline
 //   2013.0 stop                           a reading's wait ended by a stop
+//   2013.0 failed                         a reading's wait ended by a line that failed
 //   2013.0 survey-point 3 1250 750 20     the survey's point 3 (counted from 1),
 //                                         truly at x 1250 mm, y 750 mm, takes the
 //                                         reading this line follows and the next
 //                                         ones, 20 in all
+//   2013.0 survey-closed                  the survey's window closed while a point
+//                                         took readings: it takes no more
 //   end                                   last line of a recording stopped cleanly
 //
 // Times are milliseconds from the start of the recording on a monotonic
@@ -57,7 +60,7 @@ struct TSessionMark
 
 struct TSessionEvent
 {
-    enum class Kind { Byte, Timeout, Stop, Mark };
+    enum class Kind { Byte, Timeout, Stop, Failed, Mark, SurveyClosed };
     Kind kind = Kind::Byte;
     // Tenths of a millisecond from the start.
     qint64 tenths = 0;

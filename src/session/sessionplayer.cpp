@@ -4,6 +4,8 @@
 #include "base/protocol.h"
 #include "link/TPositionReader.h"
 
+#include <utility>
+
 namespace {
 // A reading that cannot start now (an error box is open) is asked again then.
 constexpr int RetryMs = 100;
@@ -159,6 +161,17 @@ void TSessionPlayer::advance()
         scheduleNext();
         return;
     }
+    if (event.kind == TSessionEvent::Kind::SurveyClosed) {
+        ++m_next;
+        // Played ahead of a reading that has all its bytes, it waits for that
+        // reading to be published: the window closed after it.
+        if (m_inReading && !bytesFollow(m_next))
+            m_surveyClosedAfterReading = true;
+        else
+            Q_EMIT surveyClosed();
+        scheduleNext();
+        return;
+    }
     const bool byte = event.kind == TSessionEvent::Kind::Byte;
     if (byte && !event.sent) {
         (event.line == 'A' ? m_lineA : m_lineB).land(event.byte, event.tenths);
@@ -176,6 +189,9 @@ void TSessionPlayer::advance()
         ++m_next;
         if (event.kind == TSessionEvent::Kind::Stop) {
             m_reader->requestStop();
+        } else if (event.kind == TSessionEvent::Kind::Failed) {
+            m_now = event.tenths;
+            m_reader->failureReached();
         } else {
             m_now = event.tenths;
             m_reader->deadlineReached();
@@ -217,6 +233,16 @@ void TSessionPlayer::advance()
     scheduleNext();
 }
 
+bool TSessionPlayer::bytesFollow(qsizetype index) const
+{
+    const QList<TSessionEvent> &events = m_session.events;
+    for (qsizetype at = index; at < events.size() && !requestAt(at); ++at) {
+        if (events[at].kind == TSessionEvent::Kind::Byte && !events[at].sent)
+            return true;
+    }
+    return false;
+}
+
 void TSessionPlayer::tellMarksOf(qsizetype request)
 {
     const QList<TSessionEvent> &events = m_session.events;
@@ -253,6 +279,8 @@ void TSessionPlayer::playReading()
         }
         return;
     }
+    if (std::exchange(m_surveyClosedAfterReading, false))
+        Q_EMIT surveyClosed();
     // A reading that sent nothing leaves its requests behind all the same.
     if (m_next == request)
         m_next += 2;

@@ -91,6 +91,8 @@ Q_SIGNALS:
     // The reading about to be played is the first of a survey's point:
     // told before the reading starts.
     void marked(const TSessionMark &mark);
+    // The survey's window closed here while a point took readings.
+    void surveyClosed();
 
 private:
     void advance();
@@ -102,6 +104,8 @@ private:
     // Tells the marks that follow the reading requested at `request`, before
     // the next request: that reading is their point's first.
     void tellMarksOf(qsizetype request);
+    // A reply's byte comes from `index` on, before the next request.
+    bool bytesFollow(qsizetype index) const;
     void finish();
 
     TSession m_session;
@@ -127,4 +131,6 @@ private:
     bool m_paused = false;
     bool m_pauseAfterReading = false;
     bool m_finished = false;
+    // The survey's window closed after the reading being played.
+    bool m_surveyClosedAfterReading = false;
 };

@@ -118,9 +118,30 @@ void TSessionRecorder::readingEnded(const TReading &reading)
     if (!recording() || reading.played || reading.end == TReadingEnd::Replies)
         return;
     TSessionEvent event;
-    event.kind = reading.end == TReadingEnd::Deadline ? TSessionEvent::Kind::Timeout
-                                                      : TSessionEvent::Kind::Stop;
+    switch (reading.end) {
+    case TReadingEnd::Deadline:
+        event.kind = TSessionEvent::Kind::Timeout;
+        break;
+    case TReadingEnd::Failed:
+        // Counted as a reading, as the window counted it: not a stop.
+        event.kind = TSessionEvent::Kind::Failed;
+        break;
+    case TReadingEnd::Stopped:
+    case TReadingEnd::Replies:
+        event.kind = TSessionEvent::Kind::Stop;
+        break;
+    }
     event.tenths = reading.endedTenths - m_startTenths;
+    write(sessionEventLine(event));
+}
+
+void TSessionRecorder::surveyClosed()
+{
+    if (!recording())
+        return;
+    TSessionEvent event;
+    event.kind = TSessionEvent::Kind::SurveyClosed;
+    event.tenths = nowTenths() - m_startTenths;
     write(sessionEventLine(event));
 }
 

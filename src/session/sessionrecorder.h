@@ -39,6 +39,9 @@ public:
     // The reading just ended is the first of a survey's point: written
     // before the next reading's request, so a replay gives it to the point.
     void mark(const TSessionMark &mark);
+    // The survey's window closed while a point took readings: a replay
+    // gives that point no more.
+    void surveyClosed();
 
     qint64 lastByteTenths() override { return m_last; }
     qint64 nowTenths() override { return m_clock.nsecsElapsed() / NanosecondsPerTenth; }

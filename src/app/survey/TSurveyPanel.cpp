@@ -6,15 +6,17 @@
 #include "app/dialogs/savefiledialog.h"
 #include "app/errorhold.h"
 #include "app/survey/surveyexport.h"
-#include "base/filewriter.h"
+#include "base/guard.h"
 #include "positioning/precisiontext.h"
-#include "positioning/surveyfile.h"
-#include "positioning/surveypoints.h"
 #include "settings/RzRegIniFile.h"
+#include "survey/surveyfile.h"
+#include "survey/surveyloader.h"
+#include "survey/surveypoints.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -33,12 +36,14 @@ constexpr int DefaultReadingsPerPoint = 20;
 constexpr int DefaultDepthMm = 2000;
 constexpr int DefaultMarginMm = 250;
 const int GridSteps[] = {250, 500};
+// A cell's widest text, and the room around it.
+const QString WidestCell = QStringLiteral("-99999,9");
+constexpr int CellPaddingPx = 16;
 
 const QString NoValue = QStringLiteral("—");
 const QString PointsCaption = QStringLiteral("Charger des points de relevé");
 const QString PointsFilter = QStringLiteral("Fichiers CSV (*.csv);;Tous les fichiers (*)");
 const QString ExportCaption = QStringLiteral("Exporter le relevé dans un dossier");
-const QString TooLarge = QStringLiteral("Le fichier de points %1 est trop grand");
 const QString SurveyFilter = QStringLiteral("Relevés (*.json);;Tous les fichiers (*)");
 const QString SaveCaption = QStringLiteral("Enregistrer le relevé");
 const QString OpenCaption = QStringLiteral("Ouvrir un relevé");
@@ -99,8 +104,10 @@ std::optional<double> yOf(const std::optional<QPointF> &p)
 
 } // namespace
 
-TSurveyPanel::TSurveyPanel(TRzRegIniFile &store, TErrorHold &errors, QWidget *parent)
-    : QWidget(parent, Qt::Tool), m_store(store), m_errors(errors)
+TSurveyPanel::TSurveyPanel(TSurveyModel &model, TRzRegIniFile &store, TErrorHold &errors,
+                           QWidget *parent)
+    : QWidget(parent, Qt::Tool), m_model(model), m_store(store), m_errors(errors),
+      m_loader(new TSurveyLoader(this))
 {
     setObjectName(QStringLiteral("SurveyPanel"));
     setWindowTitle(Title);
@@ -135,7 +142,15 @@ TSurveyPanel::TSurveyPanel(TRzRegIniFile &store, TErrorHold &errors, QWidget *pa
     tblPoints->setSelectionBehavior(QAbstractItemView::SelectRows);
     tblPoints->setSelectionMode(QAbstractItemView::SingleSelection);
     tblPoints->setFocusPolicy(Qt::NoFocus);
-    tblPoints->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized once for the widest figure a cell shows: sizing them to their
+    // contents would measure every row at every reading.
+    const QFontMetrics metrics(tblPoints->font());
+    for (int column = 0; column < tblPoints->columnCount(); ++column) {
+        const QString header = tblPoints->horizontalHeaderItem(column)->text();
+        tblPoints->setColumnWidth(column, std::max(metrics.horizontalAdvance(header),
+                                                   metrics.horizontalAdvance(WidestCell)) +
+                                              CellPaddingPx);
+    }
     lblRms = toolWindowLine(this, "lblRms");
     lblMeanError = toolWindowLine(this, "lblMeanError");
     lblCep = toolWindowLine(this, "lblCep");
@@ -198,29 +213,29 @@ TSurveyPanel::TSurveyPanel(TRzRegIniFile &store, TErrorHold &errors, QWidget *pa
             [this](int count) { m_errors.run([&] { readingsPerPointChanged(count); }); });
     connect(tblPoints, &QTableWidget::cellClicked, this,
             [this](int row, int) { m_errors.run([&] { choosePoint(row); }); });
-    recompute();
+    connect(m_loader, &TSurveyLoader::loaded, this, [this] { m_errors.run([this] { loaded(); }); });
+
+    connect(&m_model, &TSurveyModel::pointsReset, this,
+            [this] { guard::run([this] { showAll(); }); });
+    connect(&m_model, &TSurveyModel::pointChanged, this, [this](int index) {
+        guard::run([&] {
+            showRow(index);
+            showProgress();
+        });
+    });
+    connect(&m_model, &TSurveyModel::figuresChanged, this,
+            [this] { guard::run([this] { showTable(); }); });
+    connect(&m_model, &TSurveyModel::currentChanged, this,
+            [this] { guard::run([this] { showProgress(); }); });
+    showAll();
 }
 
-void TSurveyPanel::setGeometry(const TSurveyGeometry &geometry)
-{
-    m_geometry = geometry;
-    recompute();
-}
-
-void TSurveyPanel::setPoints(const std::vector<QPointF> &points)
-{
-    m_points.clear();
-    for (QPointF point : points)
-        m_points.push_back({point, {}});
-    m_current = m_points.empty() ? -1 : 0;
-    m_remaining = 0;
-    recompute();
-}
+TSurveyPanel::~TSurveyPanel() = default;
 
 void TSurveyPanel::makeGrid()
 {
-    setPoints(gridPoints(m_tableWidthMm, spDepth->value(), cbStep->currentData().toInt(),
-                         spMargin->value()));
+    m_model.setPoints(gridPoints(m_tableWidthMm, spDepth->value(), cbStep->currentData().toInt(),
+                                 spMargin->value()));
 }
 
 void TSurveyPanel::askPointsFile()
@@ -230,67 +245,19 @@ void TSurveyPanel::askPointsFile()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    // Queued: the file is read once the dialog has closed, so that a box
-    // about it stands alone.
-    connect(
-        dialog, &QFileDialog::fileSelected, this,
-        [this](const QString &path) { m_errors.run([&] { loadPointsFile(path); }); },
-        Qt::QueuedConnection);
+    // Read on the loader's thread; the survey changes when it is back.
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        m_errors.run([&] {
+            m_loader->loadPoints(path);
+            showProgress();
+        });
+    });
     dialog->open();
-}
-
-void TSurveyPanel::loadPointsFile(const QString &path)
-{
-    // One byte past the limit tells a file that is too large from one that
-    // just fits.
-    const QByteArray bytes = readFileHead(path, MostSurveyFileBytes + 1);
-    if (bytes.size() > MostSurveyFileBytes)
-        throw EAppError(TooLarge.arg(QDir::toNativeSeparators(path)));
-    setPoints(loadSurveyPoints(bytes));
 }
 
 void TSurveyPanel::measure()
 {
-    if (m_current < 0 || m_current >= int(m_points.size()))
-        return;
-    // Measured again from scratch: the readings of before were of a target
-    // that was perhaps not in place.
-    m_points[std::size_t(m_current)].readings.clear();
-    m_remaining = spReadings->value();
-    recompute();
-}
-
-void TSurveyPanel::choosePoint(int index)
-{
-    // The point taking readings keeps them until it has all of them.
-    if (collecting() || index < 0 || index >= int(m_points.size()))
-        return;
-    m_current = index;
-    refresh();
-    emit changed();
-}
-
-void TSurveyPanel::takeReading(const TSurveyReading &reading)
-{
-    if (!collecting())
-        return;
-    TSurveyPoint &point = m_points[std::size_t(m_current)];
-    if (point.readings.empty())
-        emit pointStarted(m_current, point.trueMm, m_remaining);
-    point.readings.push_back(reading);
-    if (--m_remaining == 0) {
-        // On to the next point without readings, after this one and then
-        // from the start; none left ends the survey.
-        const int count = int(m_points.size());
-        int next = -1;
-        for (int step = 1; step <= count && next < 0; ++step) {
-            const int index = (m_current + step) % count;
-            if (m_points[std::size_t(index)].readings.empty())
-                next = index;
-        }
-        m_current = next;
-    }
-    recompute();
+    m_model.measure(spReadings->value());
 }
 
 void TSurveyPanel::readingsPerPointChanged(int count)
@@ -315,7 +282,7 @@ void TSurveyPanel::askExportFolder()
 
 void TSurveyPanel::exportTo(const QString &folder)
 {
-    writeSurveyFolder(folder, m_points, m_figures);
+    writeSurveyFolder(folder, m_model.points(), m_model.figures());
     if (m_writePictures)
         m_writePictures(folder);
 }
@@ -332,8 +299,8 @@ void TSurveyPanel::saveTo(const QString &path)
     // the window's buttons until it closes; were a point still taking
     // readings, the half it has would open again as all of its readings.
     if (collecting())
-        throw EAppError(StillMeasuring.arg(m_current + 1));
-    writeSavedSurvey(path, {m_points, spReadings->value(), m_current});
+        throw EAppError(StillMeasuring.arg(currentPoint() + 1));
+    writeSavedSurvey(path, m_model.saved(spReadings->value()));
 }
 
 void TSurveyPanel::askSurveyFile()
@@ -343,91 +310,105 @@ void TSurveyPanel::askSurveyFile()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    connect(
-        dialog, &QFileDialog::fileSelected, this,
-        [this](const QString &path) { m_errors.run([&] { openFrom(path); }); },
-        Qt::QueuedConnection);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        m_errors.run([&] {
+            m_loader->loadSurvey(path);
+            showProgress();
+        });
+    });
     dialog->open();
 }
 
-void TSurveyPanel::openFrom(const QString &path)
+void TSurveyPanel::loaded()
 {
     // Read whole before anything changes: a refused file leaves the survey
-    // as it was.
-    TSavedSurvey survey = readSavedSurvey(path);
-    m_points = std::move(survey.points);
-    m_current = survey.nextPoint;
-    m_remaining = 0;
-    // Kept in the settings by the spin box's own handler, as when the
-    // operator sets it.
-    spReadings->setValue(survey.readingsPerPoint);
-    recompute();
+    // as it was, and the buttons come back either way.
+    showProgress();
+    TSurveyLoader::Result result = m_loader->take();
+    m_model.adopt(std::move(result.tally), result.nextPoint);
+    // A survey's own count, kept in the settings by the spin box's own
+    // handler, as when the operator sets it.
+    if (result.readingsPerPoint > 0)
+        spReadings->setValue(result.readingsPerPoint);
 }
 
-void TSurveyPanel::recompute()
+void TSurveyPanel::showAll()
 {
-    m_figures = surveyFigures(m_points, m_geometry);
-    refresh();
-    emit changed();
+    // Every row at once, painted once.
+    tblPoints->setUpdatesEnabled(false);
+    tblPoints->setRowCount(m_model.pointCount());
+    for (int row = 0; row < m_model.pointCount(); ++row)
+        showRow(row);
+    tblPoints->setUpdatesEnabled(true);
+    showTable();
+    showProgress();
 }
 
-void TSurveyPanel::refresh()
+void TSurveyPanel::showProgress()
 {
-    const int count = int(m_points.size());
-    if (count == 0)
+    const int count = m_model.pointCount();
+    const int current = m_model.currentPoint();
+    if (count == 0) {
         lblProgress->setText(QStringLiteral("Aucun point"));
-    else if (m_current < 0)
+    } else if (current < 0) {
         lblProgress->setText(QStringLiteral("Relevé complet"));
-    else if (collecting())
-        lblProgress->setText(
-            QStringLiteral("Point %1 / %2 : %3 / %4 lectures")
-                .arg(m_current + 1)
-                .arg(count)
-                .arg(m_points[std::size_t(m_current)].readings.size())
-                .arg(m_points[std::size_t(m_current)].readings.size() + std::size_t(m_remaining)));
-    else
-        lblProgress->setText(
-            QStringLiteral("Point %1 / %2 : x = %3 mm, y = %4 mm")
-                .arg(m_current + 1)
-                .arg(count)
-                .arg(frenchDecimal(m_points[std::size_t(m_current)].trueMm.x(), 0),
-                     frenchDecimal(m_points[std::size_t(m_current)].trueMm.y(), 0)));
-    btnMeasure->setEnabled(m_current >= 0 && !collecting());
-    btnExport->setEnabled(m_figures.asked > 0);
-    btnSave->setEnabled(count > 0 && !collecting());
-    for (QPushButton *setting : {btnGrid, btnLoad, btnOpen})
-        setting->setEnabled(!collecting());
-
-    tblPoints->setRowCount(count);
-    for (int row = 0; row < count; ++row) {
-        const TSurveyPointFigures &point = m_figures.points[std::size_t(row)];
-        const QString cells[] = {frenchDecimal(point.trueMm.x(), 0),
-                                 frenchDecimal(point.trueMm.y(), 0),
-                                 QString::number(point.asked),
-                                 mm(xOf(point.biasMm)),
-                                 mm(yOf(point.biasMm)),
-                                 mm(xOf(point.sdMm)),
-                                 mm(yOf(point.sdMm)),
-                                 percent(point.availability),
-                                 point.spreadRatio ? frenchDecimal(*point.spreadRatio, 2)
-                                                   : NoValue};
-        for (int column = 0; column < int(std::size(cells)); ++column) {
-            QTableWidgetItem *item = tblPoints->item(row, column);
-            if (!item) {
-                item = new QTableWidgetItem;
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                tblPoints->setItem(row, column, item);
-            }
-            item->setText(cells[column]);
-            item->setToolTip(ellipseText(point.ellipse95));
-        }
+    } else {
+        const TSurveyPoint &point = m_model.points()[std::size_t(current)];
+        if (collecting())
+            lblProgress->setText(
+                QStringLiteral("Point %1 / %2 : %3 / %4 lectures")
+                    .arg(current + 1)
+                    .arg(count)
+                    .arg(point.readings.size())
+                    .arg(point.readings.size() + std::size_t(m_model.remaining())));
+        else
+            lblProgress->setText(
+                QStringLiteral("Point %1 / %2 : x = %3 mm, y = %4 mm")
+                    .arg(current + 1)
+                    .arg(count)
+                    .arg(frenchDecimal(point.trueMm.x(), 0), frenchDecimal(point.trueMm.y(), 0)));
     }
-    if (m_current >= 0)
-        tblPoints->selectRow(m_current);
+    // Nothing changes the points while a file is read for them.
+    const bool idle = !collecting() && !m_loader->loading();
+    btnMeasure->setEnabled(current >= 0 && idle);
+    btnSave->setEnabled(count > 0 && idle);
+    for (QPushButton *setting : {btnGrid, btnLoad, btnOpen})
+        setting->setEnabled(idle);
+    if (current >= 0)
+        tblPoints->selectRow(current);
     else
         tblPoints->clearSelection();
+}
 
-    const TSurveyFigures &table = m_figures;
+void TSurveyPanel::showRow(int row)
+{
+    const TSurveyPointFigures &point = m_model.pointFigures(row);
+    const QString cells[] = {frenchDecimal(point.trueMm.x(), 0),
+                             frenchDecimal(point.trueMm.y(), 0),
+                             QString::number(point.asked),
+                             mm(xOf(point.biasMm)),
+                             mm(yOf(point.biasMm)),
+                             mm(xOf(point.sdMm)),
+                             mm(yOf(point.sdMm)),
+                             percent(point.availability),
+                             point.spreadRatio ? frenchDecimal(*point.spreadRatio, 2) : NoValue};
+    const QString tip = ellipseText(point.ellipse95);
+    for (int column = 0; column < int(std::size(cells)); ++column) {
+        QTableWidgetItem *item = tblPoints->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            tblPoints->setItem(row, column, item);
+        }
+        item->setText(cells[column]);
+        item->setToolTip(tip);
+    }
+}
+
+void TSurveyPanel::showTable()
+{
+    const TSurveyFigures &table = m_model.figures();
+    btnExport->setEnabled(table.asked > 0);
     lblRms->setText(mmLine(QStringLiteral("Erreur quadratique moyenne"), table.rmsErrorMm));
     lblMeanError->setText(QStringLiteral("Erreur moyenne : ") +
                           (table.meanErrorMm
@@ -439,10 +420,8 @@ void TSurveyPanel::refresh()
     lblAvailability->setText(QStringLiteral("Disponibilité : ") + percent(table.availability));
     lblReply->setText(QStringLiteral("Temps de réponse moyen A / B : %1 / %2")
                           .arg(ms(table.meanReplyMsA), ms(table.meanReplyMsB)));
-    int measured = 0;
-    for (const TSurveyPointFigures &point : table.points)
-        measured += point.asked > 0 ? 1 : 0;
-    lblPoints->setText(QStringLiteral("Points : %1 / %2").arg(measured).arg(table.pointCount));
+    lblPoints->setText(
+        QStringLiteral("Points : %1 / %2").arg(m_model.measuredPoints()).arg(table.pointCount));
     lblReadings->setText(
         QStringLiteral("Lectures : %1, dont %2 placées").arg(table.asked).arg(table.placed));
 }

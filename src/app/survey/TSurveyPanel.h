@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "positioning/survey.h"
+#include "survey/surveymodel.h"
 
 #include <QPointF>
 #include <QWidget>
@@ -16,42 +16,37 @@ class QSpinBox;
 class QTableWidget;
 class TErrorHold;
 class TRzRegIniFile;
+class TSurveyLoader;
 
-// The "Relevé du terrain" tool window: the test points, a grid over the
-// table or a file's, measured one after the other. The operator puts the
-// target on the point to measure and presses "Mesurer le point"; the next
-// readings the window publishes, however they are read and whether or not
-// they place the target, are that point's, and the survey moves on to the
-// next point. Each point's figures and the table's follow every reading.
-// A survey saved to a file is opened again to go on where it stopped.
-// Like the precision window it stands beside the main window without taking
-// the focus from it, so F5 keeps reading.
+// The "Relevé du terrain" tool window over a survey model: the test points,
+// a grid over the table or a file's, measured one after the other. The
+// operator puts the target on the point to measure and presses "Mesurer le
+// point"; the next readings the window publishes, however they are read and
+// whether or not they place the target, are that point's, and the survey
+// moves on to the next point. The window shows what the model tells it
+// changed: a reading redraws its point's row and the table's lines. A
+// survey saved to a file is opened again, read away from the window, to go
+// on where it stopped. Like the precision window it stands beside the main
+// window without taking the focus from it, so F5 keeps reading.
 class TSurveyPanel : public QWidget
 {
     Q_OBJECT
 
 public:
     // The readings per point come from the store; one it cannot read raises.
-    TSurveyPanel(TRzRegIniFile &store, TErrorHold &errors, QWidget *parent);
+    TSurveyPanel(TSurveyModel &model, TRzRegIniFile &store, TErrorHold &errors, QWidget *parent);
+    ~TSurveyPanel() override;
 
-    const std::vector<TSurveyPoint> &points() const { return m_points; }
-    const TSurveyFigures &figures() const { return m_figures; }
-    // The point to measure next, or -1 once every point has readings.
-    int currentPoint() const { return m_current; }
-    // A point is taking readings.
-    bool collecting() const { return m_remaining > 0; }
+    TSurveyModel &model() const { return m_model; }
+    const std::vector<TSurveyPoint> &points() const { return m_model.points(); }
+    const TSurveyFigures &figures() const { return m_model.figures(); }
+    int currentPoint() const { return m_model.currentPoint(); }
+    bool collecting() const { return m_model.collecting(); }
+    void choosePoint(int index) { m_model.choosePoint(index); }
 
     // The table's width along x (the distance between the beacons), for the
     // grid.
     void setTableWidth(int mm) { m_tableWidthMm = mm; }
-    // The beacons' poses in force, for the spread they predict.
-    void setGeometry(const TSurveyGeometry &geometry);
-    // Every published reading: the point taking readings keeps it.
-    void takeReading(const TSurveyReading &reading);
-    void setPoints(const std::vector<QPointF> &points);
-    // The point to measure next, chosen by the operator to measure it again;
-    // not while a point takes readings.
-    void choosePoint(int index);
     // Writes the field's pictures into the export's folder too.
     void setPictureWriter(std::function<void(const QString &folder)> writer)
     {
@@ -59,12 +54,6 @@ public:
     }
 
 Q_SIGNALS:
-    // The points, their readings or the current point changed.
-    void changed();
-    // The first reading since "Mesurer le point" was taken: it and the
-    // ones after it, `readings` in all, are the point `index`'s, truly at
-    // `trueMm`.
-    void pointStarted(int index, QPointF trueMm, int readings);
     void closed();
 
 protected:
@@ -73,28 +62,25 @@ protected:
 private:
     void makeGrid();
     void askPointsFile();
-    void loadPointsFile(const QString &path);
     void measure();
     void askExportFolder();
     void exportTo(const QString &folder);
     void askSaveFile();
     void saveTo(const QString &path);
     void askSurveyFile();
-    void openFrom(const QString &path);
+    void loaded();
     void readingsPerPointChanged(int count);
-    void recompute();
-    void refresh();
+    void showAll();
+    void showRow(int row);
+    void showTable();
+    void showProgress();
 
+    TSurveyModel &m_model;
     TRzRegIniFile &m_store;
     TErrorHold &m_errors;
-    std::vector<TSurveyPoint> m_points;
-    TSurveyFigures m_figures;
-    TSurveyGeometry m_geometry;
+    TSurveyLoader *m_loader;
     int m_tableWidthMm = 3000;
-    int m_current = -1;
-    int m_remaining = 0;
     std::function<void(const QString &)> m_writePictures;
-
     QSpinBox *spDepth = nullptr;
     QComboBox *cbStep = nullptr;
     QSpinBox *spMargin = nullptr;

@@ -3,7 +3,7 @@
 
 #include "base/errors.h"
 #include "base/filewriter.h"
-#include "positioning/surveyreport.h"
+#include "survey/surveyreport.h"
 
 #include <QDir>
 

@@ -11,7 +11,8 @@
 #include "field/TShape.h"
 #include "field/TTerrainPanel.h"
 #include "positioning/readingfeed.h"
-#include "positioning/surveymarks.h"
+#include "survey/surveymarks.h"
+#include "survey/surveymodel.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 const QString SurveyText = QStringLiteral("Relevé du terrain…");
@@ -59,11 +61,11 @@ TSurveyView::TSurveyView(TTerrainPanel &terrain, TShape &target, TBaselineChoice
     // reading the operator stopped says nothing of the beacons.
     connect(&feed, &TReadingFeed::published, this, [this](const TPlacedReading &placed) {
         guard::run([&] {
-            if (!m_panel)
+            if (!m_model)
                 return;
             if (const std::optional<TSurveyReading> reading = surveyReadingOf(placed)) {
                 m_takingPlayed = placed.reading.played;
-                m_panel->takeReading(*reading);
+                m_model->take(*reading);
                 m_takingPlayed = false;
             }
         });
@@ -78,23 +80,38 @@ void TSurveyView::open()
         m_panel->raise();
         return;
     }
-    auto *panel = new TSurveyPanel(m_store, m_errors, &m_window);
+    auto *model = new TSurveyModel(this);
+    auto *panel = new TSurveyPanel(*model, m_store, m_errors, &m_window);
+    m_model = model;
     m_panel = panel;
-    connect(panel, &TSurveyPanel::changed, this, [this] { guard::run([this] { showOnField(); }); });
+    // The field redraws what changed: a reading, its point's mark.
+    connect(model, &TSurveyModel::pointsReset, this,
+            [this] { guard::run([this] { showOnField(); }); });
+    connect(model, &TSurveyModel::pointChanged, this,
+            [this](int index) { guard::run([&] { showPoint(index); }); });
+    connect(model, &TSurveyModel::currentChanged, this,
+            [this] { guard::run([this] { showCurrent(); }); });
     // A recording keeps where a point starts among the bytes of its first
     // reading: a played reading left none there.
-    connect(panel, &TSurveyPanel::pointStarted, this,
+    connect(model, &TSurveyModel::pointStarted, this,
             [this](int index, QPointF trueMm, int readings) {
                 guard::run([&] {
                     if (!m_takingPlayed)
                         emit pointStarted(index, trueMm, readings);
                 });
             });
-    connect(panel, &TSurveyPanel::closed, this, [this, panel] {
-        guard::run([this, panel] {
+    connect(panel, &TSurveyPanel::closed, this, [this, panel, model] {
+        guard::run([this, panel, model] {
+            // A recording keeps that the point taking readings takes no
+            // more.
+            if (model->collecting())
+                emit surveyClosed();
             // The survey ends with its window; the next one starts empty.
             panel->deleteLater();
+            model->deleteLater();
             m_panel = nullptr;
+            m_model = nullptr;
+            m_ringed = -1;
             m_overlay->clearMarks();
             m_overlay->hide();
         });
@@ -122,33 +139,53 @@ void TSurveyView::followTable()
     m_panel->setTableWidth(m_baseline.mm());
     TSurveyGeometry geometry;
     geometry.poses = m_calibration.poses();
-    m_panel->setGeometry(geometry);
+    m_model->setGeometry(geometry);
+}
+
+TSurveyOverlay::Mark TSurveyView::markOf(int index) const
+{
+    const double scale = pixelsPerMm(m_geometry, m_baseline.mm());
+    const TSurveyPointFigures &point = m_model->pointFigures(index);
+    TSurveyOverlay::Mark mark;
+    mark.truePx = QPointF(m_geometry.origin) + point.trueMm * scale;
+    if (point.biasMm)
+        mark.arrowHeadPx = mark.truePx + *point.biasMm * (SurveyArrowScale * scale);
+    if (const std::optional<TSurveyEllipse> &ellipse = point.ellipse95)
+        mark.ellipse = TSurveyOverlay::Ellipse{ellipse->semiMajorMm * SurveyArrowScale * scale,
+                                               ellipse->semiMinorMm * SurveyArrowScale * scale,
+                                               ellipse->angleDeg};
+    mark.grade = surveyGrade(point.rmsErrorMm);
+    mark.current = index == m_model->currentPoint();
+    return mark;
 }
 
 void TSurveyView::showOnField()
 {
-    if (!m_panel)
+    if (!m_model)
         return;
-    const double scale = pixelsPerMm(m_geometry, m_baseline.mm());
-    const QPointF origin(m_geometry.origin);
-    const TSurveyFigures &figures = m_panel->figures();
     std::vector<TSurveyOverlay::Mark> marks;
-    marks.reserve(figures.points.size());
-    for (std::size_t i = 0; i < figures.points.size(); ++i) {
-        const TSurveyPointFigures &point = figures.points[i];
-        TSurveyOverlay::Mark mark;
-        mark.truePx = origin + point.trueMm * scale;
-        if (point.biasMm)
-            mark.arrowHeadPx = mark.truePx + *point.biasMm * (SurveyArrowScale * scale);
-        if (const std::optional<TSurveyEllipse> &ellipse = point.ellipse95)
-            mark.ellipse = TSurveyOverlay::Ellipse{ellipse->semiMajorMm * SurveyArrowScale * scale,
-                                                   ellipse->semiMinorMm * SurveyArrowScale * scale,
-                                                   ellipse->angleDeg};
-        mark.grade = surveyGrade(point.rmsErrorMm);
-        mark.current = int(i) == m_panel->currentPoint();
-        marks.push_back(mark);
-    }
+    marks.reserve(std::size_t(m_model->pointCount()));
+    for (int i = 0; i < m_model->pointCount(); ++i)
+        marks.push_back(markOf(i));
+    m_ringed = m_model->currentPoint();
     m_overlay->setMarks(std::move(marks), Legend);
+}
+
+void TSurveyView::showPoint(int index)
+{
+    if (m_model && index >= 0 && index < m_model->pointCount())
+        m_overlay->setMark(std::size_t(index), markOf(index));
+}
+
+void TSurveyView::showCurrent()
+{
+    if (!m_model)
+        return;
+    const int was = std::exchange(m_ringed, m_model->currentPoint());
+    if (was == m_ringed)
+        return;
+    showPoint(was);
+    showPoint(m_ringed);
 }
 
 bool TSurveyView::eventFilter(QObject *watched, QEvent *event)

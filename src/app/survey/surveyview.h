@@ -3,7 +3,7 @@
 
 #include "field/TSurveyOverlay.h"
 #include "positioning/fieldgeometry.h"
-#include "positioning/survey.h"
+#include "survey/survey.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +17,7 @@ class TErrorHold;
 class TReadingFeed;
 class TRzRegIniFile;
 class TShape;
+class TSurveyModel;
 class TSurveyPanel;
 class TTableCalibration;
 class TTerrainPanel;
@@ -58,6 +59,9 @@ Q_SIGNALS:
     // The live reading just published is the first of the point `index`
     // (from 0), truly at `trueMm`, which takes `readings` readings in all.
     void pointStarted(int index, QPointF trueMm, int readings);
+    // The survey's window closed while a point took readings: the point
+    // takes no more.
+    void surveyClosed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -65,6 +69,9 @@ protected:
 private:
     void open();
     void showOnField();
+    TSurveyOverlay::Mark markOf(int index) const;
+    void showPoint(int index);
+    void showCurrent();
     void writePictures(const QString &folder);
 
     TTerrainPanel &m_terrain;
@@ -76,6 +83,10 @@ private:
     TSurveyOverlay *m_overlay;
     QAction *m_action;
     QPointer<TSurveyPanel> m_panel;
+    // The survey's, while its window is open.
+    QPointer<TSurveyModel> m_model;
+    // The point ringed on the field.
+    int m_ringed = -1;
     TFieldGeometry m_geometry;
     // The reading the panel takes now was played from a session.
     bool m_takingPlayed = false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "positioning/survey.h"
+#include "survey/survey.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "positioning/surveypoints.h"
+#include "survey/surveypoints.h"
 
 #include "base/errors.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "positioning/surveyreport.h"
+#include "survey/surveyreport.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

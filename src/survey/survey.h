@@ -18,7 +18,8 @@
 // each beacon takes to answer. Millimetres on the table, milliseconds.
 //
 // A figure that needs more readings than there are is left out, never
-// made up: every one is a std::optional, and none is ever NaN.
+// made up: every one is a std::optional, and none is ever NaN. The figures
+// are kept by TSurveyTally (survey/surveytally.h) as the readings come.
 
 // One request at a test point.
 struct TSurveyReading
@@ -126,7 +127,3 @@ struct TSurveyFigures
 
     std::vector<TSurveyPointFigures> points; // in the order they were given
 };
-
-TSurveyPointFigures surveyPointFigures(const TSurveyPoint &point, const TSurveyGeometry &geometry);
-TSurveyFigures surveyFigures(const std::vector<TSurveyPoint> &points,
-                             const TSurveyGeometry &geometry);

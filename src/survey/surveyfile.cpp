@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "positioning/surveyfile.h"
+#include "survey/surveyfile.h"
 
 #include "base/errors.h"
 #include "base/filewriter.h"
-#include "positioning/surveypoints.h"
+#include "survey/surveypoints.h"
 
 #include <QDir>
 #include <QJsonArray>

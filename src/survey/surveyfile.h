@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "positioning/survey.h"
-#include "positioning/surveypoints.h"
+#include "survey/survey.h"
+#include "survey/surveypoints.h"
 
 #include <QByteArray>
 #include <QString>

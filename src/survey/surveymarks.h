@@ -2,12 +2,12 @@
 #pragma once
 
 #include "positioning/readingfeed.h"
-#include "positioning/survey.h"
 #include "session/session.h"
+#include "survey/survey.h"
+#include "survey/surveymodel.h"
 
 #include <QPointF>
 
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -18,9 +18,11 @@ std::optional<TSurveyReading> surveyReadingOf(const TPlacedReading &placed);
 
 // A survey gathered again from a recorded session: each "Mesurer le point"
 // the session marks gives its point the readings that end after it, as many
-// as the mark says, and a point marked again starts over, as in the window.
-// The points are a points file's, every one of them, measured or not; or,
-// without a file, those the marks name, in the order of their numbers.
+// as the mark says, and a point marked again starts over, as in the window;
+// the survey window closed ends the point taking readings. The points are a
+// points file's, every one of them, measured or not; or, without a file,
+// those the marks name, in the order of their numbers. The survey model
+// keeps the readings and the figures, as it does for the window.
 class TSurveyMarks
 {
 public:
@@ -31,17 +33,19 @@ public:
     // does not hold, or holds elsewhere on the table.
     void mark(const TSessionMark &mark);
     void take(const TSurveyReading &reading);
+    // The survey window closed: the point taking readings takes no more.
+    void surveyClosed();
 
     int markCount() const { return m_marks; }
-    std::vector<TSurveyPoint> points() const;
-    // Each point's number, from 1, in the order of points(): the file's
-    // order, or the marks' numbers, with gaps where no mark named one.
-    std::vector<int> numbers() const;
+    TSurveyModel &model() { return m_model; }
+    const TSurveyModel &model() const { return m_model; }
+    // Each point's number, from 1, in the order of the model's points: the
+    // file's order, or the marks' numbers, with gaps where no mark named one.
+    const std::vector<int> &numbers() const { return m_numbers; }
 
 private:
     bool m_fromFile;
-    std::map<int, TSurveyPoint> m_points; // by number, from 1
-    TSurveyPoint *m_current = nullptr;
-    int m_remaining = 0;
+    TSurveyModel m_model;
+    std::vector<int> m_numbers; // rising
     int m_marks = 0;
 };

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "positioning/surveymarks.h"
+#include "survey/surveymarks.h"
 
 #include "base/errors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -39,53 +40,41 @@ std::optional<TSurveyReading> surveyReadingOf(const TPlacedReading &placed)
 TSurveyMarks::TSurveyMarks(std::vector<QPointF> points) : m_fromFile(!points.empty())
 {
     for (std::size_t i = 0; i < points.size(); ++i)
-        m_points[int(i) + 1].trueMm = points[i];
+        m_numbers.push_back(int(i) + 1);
+    m_model.setPoints(points);
 }
 
 void TSurveyMarks::mark(const TSessionMark &mark)
 {
     const QPointF at(mark.xMm, mark.yMm);
+    const auto found = std::lower_bound(m_numbers.begin(), m_numbers.end(), mark.point);
+    const int index = int(found - m_numbers.begin());
+    const bool known = found != m_numbers.end() && *found == mark.point;
     if (m_fromFile) {
-        const auto found = m_points.find(mark.point);
-        if (found == m_points.end())
+        if (!known)
             throw EAppError(NotInFile.arg(mark.point));
-        const QPointF inFile = found->second.trueMm;
+        const QPointF inFile = m_model.points()[std::size_t(index)].trueMm;
         if (std::hypot(inFile.x() - at.x(), inFile.y() - at.y()) > SamePointMm)
             throw EAppError(
                 Elsewhere.arg(mark.point)
                     .arg(mmText(at.x()), mmText(at.y()), mmText(inFile.x()), mmText(inFile.y())));
+    } else if (!known) {
+        m_numbers.insert(found, mark.point);
+        m_model.insertPoint(index, at);
     }
-    TSurveyPoint &marked = m_points[mark.point];
-    marked.trueMm = m_fromFile ? marked.trueMm : at;
-    // Measured again from scratch, as the window does.
-    marked.readings.clear();
-    m_current = &marked;
-    m_remaining = mark.readings;
+    // Measured again from scratch, as the window does; a file's point keeps
+    // the file's position.
+    const QPointF trueMm = m_fromFile ? m_model.points()[std::size_t(index)].trueMm : at;
+    m_model.measurePoint(index, trueMm, mark.readings);
     ++m_marks;
 }
 
 void TSurveyMarks::take(const TSurveyReading &reading)
 {
-    if (!m_current || m_remaining == 0)
-        return;
-    m_current->readings.push_back(reading);
-    --m_remaining;
+    m_model.take(reading);
 }
 
-std::vector<int> TSurveyMarks::numbers() const
+void TSurveyMarks::surveyClosed()
 {
-    std::vector<int> all;
-    all.reserve(m_points.size());
-    for (const auto &entry : m_points)
-        all.push_back(entry.first);
-    return all;
-}
-
-std::vector<TSurveyPoint> TSurveyMarks::points() const
-{
-    std::vector<TSurveyPoint> all;
-    all.reserve(m_points.size());
-    for (const auto &[number, point] : m_points)
-        all.push_back(point);
-    return all;
+    m_model.stopCollecting();
 }
