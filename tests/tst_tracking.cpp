@@ -444,6 +444,8 @@ void TestTracking::unreadableValueLeavesTheOthers()
     QVERIFY(m_window->readOnce());
     QVERIFY(tracked->at(0).at(0).value<TTrackedReading>().tracking);
     QTRY_VERIFY(listener.hasPendingDatagrams());
+}
+
 void TestTracking::streamStartedAgainCountsFromOne()
 {
     QUdpSocket listener;
