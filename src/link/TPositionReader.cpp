@@ -118,6 +118,12 @@ std::optional<TReading> TPositionReader::read()
     reading.endedTenths = nowTenths();
     m_owedA.settled(settledReplies(trafficA.bytes, trafficA.endMarkers));
     m_owedB.settled(settledReplies(trafficB.bytes, trafficB.endMarkers));
+    // A line that failed is closed, and the next reading comes over a line
+    // opened afresh: nothing asked before can be answered there.
+    if (reading.end == TReadingEnd::Failed) {
+        m_owedA = {};
+        m_owedB = {};
+    }
     if (doubtfulA) {
         reading.angleA.reset();
         reading.replyMsA.reset();
