@@ -47,13 +47,8 @@ void TReadingFeed::place(TPlacedReading &placed, quint8 angleA, quint8 angleB)
     placed.pixels = QPoint(at.Rx, at.Ry);
     // A calibration in force moves the target to where it places it.
     if (calibrated && placed.mm) {
-        // Bearings nearly parallel put the target kilometres away: held to
-        // the 32-bit range before rounding, as the pixel triangulation is.
-        const auto pixel = [](double value) {
-            constexpr double Limit = 2147483647.0;
-            return saturatedInt32(std::llround(std::clamp(value, -Limit, Limit)));
-        };
         const double scale = pixelsPerMm(m_geometry, distanceMm);
-        placed.pixels = QPoint(pixel(placed.mm->x() * scale), pixel(placed.mm->y() * scale));
+        placed.pixels =
+            QPoint(saturatedPixel(placed.mm->x() * scale), saturatedPixel(placed.mm->y() * scale));
     }
 }

@@ -38,15 +38,14 @@ QString socketReason(QAbstractSocket::SocketError error)
         return QStringLiteral("erreur du réseau");
     }
 }
+} // namespace
 
-// "192.0.2.7:9870", "[fd00::7]:9870", "balise.local:9870".
 QString destinationText(const QString &host, quint16 port)
 {
     const QString shown =
         host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     return shown + QLatin1Char(':') + QString::number(port);
 }
-} // namespace
 
 TPositionStream::TPositionStream(QObject *parent) : QObject(parent), m_socket(new QUdpSocket(this))
 {}

@@ -70,3 +70,7 @@ private:
     bool m_failing = false;
     int m_lookupId = -1;
 };
+
+// Where datagrams go, as the operator reads it: "192.0.2.7:9870",
+// "[fd00::7]:9870", "balise.local:9870".
+QString destinationText(const QString &host, quint16 port);

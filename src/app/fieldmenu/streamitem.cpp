@@ -19,14 +19,6 @@ namespace {
 const QString StartText = QStringLiteral("Diffuser les positions…");
 const QString StopText = QStringLiteral("Arrêter la diffusion (%1)");
 const QString FailedStatus = QStringLiteral("Diffusion vers %1 impossible : %2");
-
-// "127.0.0.1:9870", "[::1]:9870"
-QString destinationText(const QString &host, quint16 port)
-{
-    const QString shown =
-        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-    return shown + QLatin1Char(':') + QString::number(port);
-}
 } // namespace
 
 TStreamItem::TStreamItem(TRzRegIniFile &store, TErrorHold &errors, QWidget &window,

@@ -21,13 +21,6 @@
 namespace {
 const QString TrackText = QStringLiteral("Suivi (filtre)");
 const QString TuneText = QStringLiteral("Agilité du suivi…");
-
-// Held to the 32-bit range before rounding, as the field's other pixels are.
-qint32 pixel(double value)
-{
-    constexpr double Limit = 2147483647.0;
-    return saturatedInt32(std::llround(std::clamp(value, -Limit, Limit)));
-}
 } // namespace
 
 QString rejectedAnglesText(int count)
@@ -118,7 +111,7 @@ std::optional<QPoint> TTrackingView::filteredPixels(const TTrackedReading &readi
         return std::nullopt;
     const double scale = pixelsPerMm();
     const QPointF at = reading.step.estimate->positionMm * scale;
-    return QPoint(pixel(at.x()), pixel(at.y()));
+    return QPoint(saturatedPixel(at.x()), saturatedPixel(at.y()));
 }
 
 void TTrackingView::follow(const TTrackedReading &reading)
