@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "survey/nearestrank.h"
 
+#include "base/nearestrank.h"
+
 #include <algorithm>
 #include <iterator>
 
 std::size_t TNearestRank::rank() const
 {
-    // Worked out in integers, so that a whole percent × n / 100 is that rank
-    // exactly.
-    const std::size_t count = m_lower.size() + m_upper.size();
-    return std::max<std::size_t>(1, (std::size_t(m_percent) * count + 99) / 100);
+    return nearestRank(m_percent, m_lower.size() + m_upper.size());
 }
 
 void TNearestRank::add(double value)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tracking/errorhistogram.h"
 
+#include "base/nearestrank.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -97,9 +99,7 @@ std::optional<TErrorHistogram> errorHistogram(const std::vector<QPointF> &positi
 
     std::vector<double> sorted = distances;
     std::sort(sorted.begin(), sorted.end());
-    const auto rank99 =
-        std::clamp<std::size_t>(std::size_t(std::ceil(0.99 * double(count))), 1, sorted.size());
-    double top = sorted[rank99 - 1];
+    double top = sorted[nearestRank(99, sorted.size()) - 1];
     if (spread)
         top = std::max(top, Radius99Sds * spread->majorSdMm);
     const int most = std::max(largestBins, 1);

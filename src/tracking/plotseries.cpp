@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tracking/plotseries.h"
 
+#include "base/nearestrank.h"
 #include "tracking/streamrecord.h"
 
 #include <algorithm>
@@ -18,12 +19,6 @@ double seconds(qint64 tenths)
     return double(tenths) / TenthsPerS;
 }
 
-// The 1-based nearest rank of a fraction of n sorted values.
-std::size_t nearestRank(double fraction, std::size_t n)
-{
-    const auto rank = std::size_t(std::ceil(fraction * double(n)));
-    return std::clamp<std::size_t>(rank, 1, n);
-}
 } // namespace
 
 TPlotSample plotSample(const TTrackedReading &reading)
@@ -158,8 +153,8 @@ std::optional<THistogramRange> histogramRange(std::vector<double> values, int la
     if (values.empty())
         return std::nullopt;
     std::sort(values.begin(), values.end());
-    const double first = values[nearestRank(0.01, values.size()) - 1];
-    const double last = values[nearestRank(0.99, values.size()) - 1];
+    const double first = values[nearestRank(1, values.size()) - 1];
+    const double last = values[nearestRank(99, values.size()) - 1];
     const int bins = std::max(largestBins, 1);
     // Values that all agree still get a bar of some width around them.
     const double width = roundStep(std::max((last - first) / bins, std::abs(first) * 1e-3));
