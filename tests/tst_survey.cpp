@@ -929,7 +929,7 @@ void TestSurvey::pointsFileRefused_data()
                              << QStringLiteral("Ligne 2 illisible : 500, 500") + PointHint;
     QTest::newRow("a number too large for a double")
         << QByteArray("x_mm,y_mm\n500,") + QByteArray(400, '9') + "\n"
-        << QStringLiteral("Ligne 2 illisible : 500,") + QString(56, QLatin1Char('9')) +
+        << QStringLiteral("Ligne 2 illisible : 500,") + QString(96, QLatin1Char('9')) +
                QChar(0x2026) + PointHint;
     QTest::newRow("after the points, a line of text")
         << QByteArray("x_mm,y_mm\n500,500\nfin\n")

@@ -179,21 +179,6 @@ bool parseLine(QByteArrayView line, TSession &session)
     return true;
 }
 
-// The start of an unreadable line, "…" where it was cut.
-QString quotedLine(QByteArrayView line)
-{
-    // A character takes at most four bytes in UTF-8.
-    const qsizetype mostBytes = MostQuotedChars * 4;
-    QString text = QString::fromUtf8(line.first(std::min(mostBytes, line.size())));
-    if (text.size() <= MostQuotedChars && line.size() <= mostBytes)
-        return text;
-    text.truncate(MostQuotedChars);
-    // Never half a surrogate pair.
-    if (text.back().isHighSurrogate())
-        text.chop(1);
-    return text + QChar(0x2026);
-}
-
 void addProblem(TSession &session, int lineNumber, QByteArrayView line)
 {
     ++session.problemCount;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/beaconposes.h"
+#include "base/quotedline.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -114,8 +115,6 @@ TSession parseSession(const QByteArray &text, const QString &path,
 // The largest session file a replay reads: eight hours of automatic reading
 // at its shortest period (50 ms) take about 64 MB.
 inline constexpr qsizetype MostSessionFileBytes = qsizetype(64) * 1024 * 1024;
-// How much of an unreadable line a problem keeps, in characters.
-inline constexpr qsizetype MostQuotedChars = 100;
 // How many unreadable lines a session keeps; the rest are only counted.
 inline constexpr int MostKeptProblems = 100;
 

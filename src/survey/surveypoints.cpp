@@ -2,6 +2,7 @@
 #include "survey/surveypoints.h"
 
 #include "base/errors.h"
+#include "base/quotedline.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -38,22 +39,6 @@ double pointsAlong(double lengthMm, double stepMm, double marginMm)
     if (!(span >= 0.0))
         return 0.0;
     return std::floor(span / stepMm + 1e-9) + 1.0;
-}
-
-// A line is quoted up to this many characters, "…" where it was cut: enough
-// to recognise it, short enough for a message box.
-constexpr qsizetype MostQuotedChars = 60;
-
-QString quoted(QByteArrayView line)
-{
-    QString text = QString::fromUtf8(line);
-    if (text.size() <= MostQuotedChars)
-        return text;
-    text.truncate(MostQuotedChars);
-    // Never half a surrogate pair.
-    if (text.back().isHighSurrogate())
-        text.chop(1);
-    return text + QChar(0x2026);
 }
 
 bool isDigit(char c)
@@ -161,13 +146,13 @@ std::vector<QPointF> loadSurveyPoints(const QByteArray &csv)
 
         if (!headerSeen) {
             if (line != QByteArrayView(Header))
-                throw EAppError(BadLineText.arg(lineNumber).arg(quoted(line), HeaderHint));
+                throw EAppError(BadLineText.arg(lineNumber).arg(quotedLine(line), HeaderHint));
             headerSeen = true;
             continue;
         }
         const std::optional<QPointF> point = pointOf(line);
         if (!point)
-            throw EAppError(BadLineText.arg(lineNumber).arg(quoted(line), PointHint));
+            throw EAppError(BadLineText.arg(lineNumber).arg(quotedLine(line), PointHint));
         if (points.size() == size_t(MostSurveyPoints))
             throw EAppError(TooManyPointsText.arg(MostSurveyPoints));
         points.push_back(*point);
