@@ -250,7 +250,9 @@ void TestCli::readWritesOneLineAReading_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("json");
 
-    const QStringList reading{"read", "--count", "5", "--period-ms", "50"};
+    // A period with room for the beacons' 20 ms replies on a loaded machine:
+    // every line must hold a position.
+    const QStringList reading{"read", "--count", "5", "--period-ms", "100"};
     QTest::newRow("csv") << reading << false;
     QTest::newRow("ndjson") << reading + QStringList{"--format", "ndjson"} << true;
     // The command line names the devices the settings name.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/readingpace.h"
 
+#include "base/frenchdecimal.h"
 #include "base/protocol.h"
 
 #include <algorithm>
@@ -72,6 +73,5 @@ std::optional<double> TReadingRate::perSecond(qint64 nowMs)
 
 QString readingRateText(double perSecond)
 {
-    return QStringLiteral("%1 lectures/s")
-        .arg(QString::number(perSecond, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
+    return QStringLiteral("%1 lectures/s").arg(frenchDecimal(perSecond, 1));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "positioning/positionreadout.h"
 
+#include "base/frenchdecimal.h"
 #include "base/protocol.h"
 
 #include <cmath>
@@ -37,11 +38,8 @@ QString millimetresReadout(QPointF mm)
 
 QString motionReadout(double speedMmS, std::optional<double> headingDeg)
 {
-    // French decimals whatever the user's locale; never "-0,00".
     const double hundredths = std::round(speedMmS / 10.0);
-    QString text = QStringLiteral("v = %1 m/s")
-                       .arg(QString::number(hundredths == 0.0 ? 0.0 : hundredths / 100.0, 'f', 2)
-                                .replace(QLatin1Char('.'), QLatin1Char(',')));
+    QString text = QStringLiteral("v = %1 m/s").arg(frenchDecimal(hundredths / 100.0, 2));
     if (headingDeg) {
         // 359,6° reads as 0°, not 360°.
         const long long degrees = std::llround(*headingDeg) % 360;

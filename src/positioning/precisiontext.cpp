@@ -52,17 +52,6 @@ QString signedDecimal(double value, int decimals, bool plusSign)
 
 } // namespace
 
-QString frenchDecimal(double value, int decimals)
-{
-    if (!std::isfinite(value))
-        return NoValue;
-    QString text = QString::number(value, 'f', decimals);
-    // -0.04 prints as "-0.0": no sign on a zero.
-    if (text.startsWith(QLatin1Char('-')) && QString::number(0.0, 'f', decimals) == text.mid(1))
-        text.remove(0, 1);
-    return text.replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QStringList precisionLines(const PrecisionSummary &summary)
 {
     QStringList lines;

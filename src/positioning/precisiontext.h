@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/frenchdecimal.h"
 #include "positioning/calibration.h"
 #include "positioning/precision.h"
 
@@ -35,10 +36,6 @@ QString calibrationPointsLine(int count);
 // "Balise A : x = −41 mm, y = −38 mm, décalage +2,42 pas", "Résidu : 0,09 pas".
 // Negative figures take the minus sign, and the offset always its sign.
 QStringList calibrationLines(const TCalibration &calibration);
-
-// `value` with `decimals` decimals and a decimal comma; a value that rounds
-// to zero has no sign, and one that is not finite reads "—".
-QString frenchDecimal(double value, int decimals);
 
 // Millimetres as the operator types them: whole or decimal, with a comma or
 // a dot, maybe negative. Empty, or not a number, gives nothing.

@@ -2,6 +2,7 @@
 #include "survey/surveymarks.h"
 
 #include "base/errors.h"
+#include "base/frenchdecimal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ std::optional<QPointF> finitePosition(const std::optional<QPointF> &mm)
 
 QString mmText(double value)
 {
-    return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    return frenchDecimal(value, 1);
 }
 } // namespace
 
