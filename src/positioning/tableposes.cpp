@@ -50,19 +50,23 @@ bool onCentre(QPointF offset)
     return std::hypot(offset.x(), offset.y()) < OnCentreMm;
 }
 
-// How the true bearing, in radians, of a target at `pointMm` moves with the
-// target: the gradient of that bearing. Nothing on the rotation centre.
-std::optional<QPointF> bearingGradient(BeaconSide side, const TBeaconPose &pose, QPointF pointMm)
+// The gradient of the true bearing of a target at `pointMm`; nothing on
+// the rotation centre.
+std::optional<QPointF> gradientAt(BeaconSide side, const TBeaconPose &pose, QPointF pointMm)
 {
     const QPointF offset = pointMm - centreOf(pose);
     if (onCentre(offset))
         return std::nullopt;
+    return bearingGradient(side, offset);
+}
+} // namespace
+
+QPointF bearingGradient(BeaconSide side, QPointF offset)
+{
     const double squared = offset.x() * offset.x() + offset.y() * offset.y();
-    // B counts from -x: its bearing turns the other way as x grows.
     return side == BeaconSide::A ? QPointF(-offset.y(), offset.x()) / squared
                                  : QPointF(offset.y(), -offset.x()) / squared;
 }
-} // namespace
 
 double wrappedSteps(double steps)
 {
@@ -130,8 +134,8 @@ std::optional<TPredictedSpread> predictedSpread(double stepsA, double stepsB, do
     const std::optional<QPointF> position = positionOnTable(stepsA, stepsB, poses);
     if (!position)
         return std::nullopt;
-    const std::optional<QPointF> gradientA = bearingGradient(BeaconSide::A, poses.a, *position);
-    const std::optional<QPointF> gradientB = bearingGradient(BeaconSide::B, poses.b, *position);
+    const std::optional<QPointF> gradientA = gradientAt(BeaconSide::A, poses.a, *position);
+    const std::optional<QPointF> gradientB = gradientAt(BeaconSide::B, poses.b, *position);
     if (!gradientA || !gradientB)
         return std::nullopt;
 

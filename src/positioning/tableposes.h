@@ -10,6 +10,12 @@
 // `steps` brought into (-400, 400], a half turn either way.
 double wrappedSteps(double steps);
 
+// How the bearing of a target at `offset` from a beacon's rotation centre
+// turns as the target moves: its gradient, in radians per millimetre. B
+// counts from -x, so its bearing turns the other way. Not defined on the
+// centre itself.
+QPointF bearingGradient(BeaconSide side, QPointF offset);
+
 // Before any calibration: A at (0, 0), B at (distance, 0), zeros along the
 // edge.
 TTablePoses nominalPoses(int baselineMm);

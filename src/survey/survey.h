@@ -21,6 +21,16 @@
 // made up: every one is a std::optional, and none is ever NaN. The figures
 // are kept by TSurveyTally (survey/surveytally.h) as the readings come.
 
+// One coordinate of a point that may be missing.
+inline std::optional<double> xOf(const std::optional<QPointF> &point)
+{
+    return point ? std::optional<double>(point->x()) : std::nullopt;
+}
+inline std::optional<double> yOf(const std::optional<QPointF> &point)
+{
+    return point ? std::optional<double>(point->y()) : std::nullopt;
+}
+
 // One request at a test point.
 struct TSurveyReading
 {

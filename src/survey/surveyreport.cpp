@@ -41,16 +41,6 @@ std::optional<double> angleOf(const std::optional<TSurveyEllipse> &e)
     return e ? std::optional<double>(e->angleDeg) : std::nullopt;
 }
 
-std::optional<double> xOf(const std::optional<QPointF> &p)
-{
-    return p ? std::optional<double>(p->x()) : std::nullopt;
-}
-
-std::optional<double> yOf(const std::optional<QPointF> &p)
-{
-    return p ? std::optional<double>(p->y()) : std::nullopt;
-}
-
 QByteArray csvLines(const QStringList &lines)
 {
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();

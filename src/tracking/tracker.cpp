@@ -96,14 +96,10 @@ bool finite(const Vector &x, const Matrix &p)
 }
 
 // How the bearing, in steps, moves with the target at `offset` from the
-// beacon's rotation centre: its gradient in steps per millimetre. B counts
-// from -x, so its bearing turns the other way.
-QPointF bearingGradient(BeaconSide side, QPointF offset)
+// beacon's rotation centre: its gradient in steps per millimetre.
+QPointF stepsGradient(BeaconSide side, QPointF offset)
 {
-    const double squared = offset.x() * offset.x() + offset.y() * offset.y();
-    const QPointF along =
-        side == BeaconSide::A ? QPointF(-offset.y(), offset.x()) : QPointF(offset.y(), -offset.x());
-    return along * (StepsPerRadian / squared);
+    return bearingGradient(side, offset) * StepsPerRadian;
 }
 
 const TBeaconPose &poseOf(BeaconSide side, const TTablePoses &poses)
@@ -221,8 +217,8 @@ bool startOn(Track &s, const TimedAngle &first, const TimedAngle &second, const 
     // The bearings' gradients are the rows of the Jacobian of the angles
     // with respect to the position; the position's spread goes through its
     // inverse.
-    const QPointF gA = bearingGradient(BeaconSide::A, fromA);
-    const QPointF gB = bearingGradient(BeaconSide::B, fromB);
+    const QPointF gA = stepsGradient(BeaconSide::A, fromA);
+    const QPointF gB = stepsGradient(BeaconSide::B, fromB);
     const double det = gA.x() * gB.y() - gA.y() * gB.x();
     if (!(std::abs(det) > 1e-9 * std::hypot(gA.x(), gA.y()) * std::hypot(gB.x(), gB.y())))
         return false;
@@ -263,7 +259,7 @@ AngleFate take(Track &s, const TimedAngle &angle, const TTablePoses &poses, doub
     const std::optional<double> bearing = bearingSteps(angle.side, pose, then);
     if (!bearing)
         return AngleFate::Unusable;
-    const QPointF g = bearingGradient(angle.side, then - QPointF(pose.xMm, pose.yMm));
+    const QPointF g = stepsGradient(angle.side, then - QPointF(pose.xMm, pose.yMm));
     const Vector h{g.x(), g.y(), g.x() * back, g.y() * back};
 
     const double movedVariance = accel * accel * std::abs(back * back * back) / 3.0;

@@ -92,16 +92,6 @@ QString ms(const std::optional<double> &value)
     return value ? frenchDecimal(*value, 1) + QStringLiteral(" ms") : NoValue;
 }
 
-std::optional<double> xOf(const std::optional<QPointF> &p)
-{
-    return p ? std::optional<double>(p->x()) : std::nullopt;
-}
-
-std::optional<double> yOf(const std::optional<QPointF> &p)
-{
-    return p ? std::optional<double>(p->y()) : std::nullopt;
-}
-
 } // namespace
 
 TSurveyPanel::TSurveyPanel(TSurveyModel &model, TRzRegIniFile &store, TErrorHold &errors,
