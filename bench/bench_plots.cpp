@@ -8,7 +8,7 @@
 #include "app/plots/TPlotWidget.h"
 #include "app/plots/TPlotsWindow.h"
 #include "benchsupport.h"
-#include "tracking/plotseries.h"
+#include "series/plotseries.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 // minutes, a recording from its start.
 #include "positioning/readingfeed.h"
 #include "positioning/tableposes.h"
-#include "tracking/plotseries.h"
+#include "series/plotseries.h"
 #include "tracking/positionstream.h"
 #include "tracking/trackingstage.h"
 

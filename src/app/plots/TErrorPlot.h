@@ -3,7 +3,7 @@
 
 #include "app/plots/TPlotWidget.h"
 #include "positioning/tableposes.h"
-#include "tracking/errorhistogram.h"
+#include "series/errorhistogram.h"
 
 #include <QColor>
 #include <QPointF>

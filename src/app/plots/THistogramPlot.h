@@ -3,7 +3,7 @@
 
 #include "app/plots/TPlotWidget.h"
 #include "app/plots/plotaxes.h"
-#include "tracking/plotseries.h"
+#include "series/plotseries.h"
 
 #include <QColor>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/plots/TTimePlot.h"
 
-#include "tracking/plotseries.h"
+#include "series/plotseries.h"
 
 #include <QPainter>
 

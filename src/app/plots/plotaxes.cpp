@@ -2,7 +2,7 @@
 #include "app/plots/plotaxes.h"
 
 #include "positioning/precisiontext.h"
-#include "tracking/plotseries.h"
+#include "series/plotseries.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "tracking/plotseries.h"
+#include "series/plotseries.h"
 
 #include <QObject>
 #include <QPointer>

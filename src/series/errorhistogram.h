@@ -2,7 +2,7 @@
 #pragma once
 
 #include "positioning/tableposes.h"
-#include "tracking/plotseries.h"
+#include "series/plotseries.h"
 
 #include <QPointF>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tracking/plotseries.h"
+#include "series/plotseries.h"
 
 #include "base/nearestrank.h"
 #include "tracking/streamrecord.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tracking/errorhistogram.h"
+#include "series/errorhistogram.h"
 
 #include "base/nearestrank.h"
 
