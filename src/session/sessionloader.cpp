@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "session/sessionloader.h"
 
-#include "base/guard.h"
-
-#include <QThread>
-
 TSessionLoader::TSessionLoader(QObject *parent) : QObject(parent)
 {}
 
 TSessionLoader::~TSessionLoader()
 {
-    cancel();
     // A cancelled thread stops at its next look at the flag.
-    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
-        thread->wait();
+    cancel();
 }
 
 void TSessionLoader::load(const QString &path)
@@ -23,38 +17,28 @@ void TSessionLoader::load(const QString &path)
     load->path = path;
     m_load = load;
     // Nothing raised on the thread may leave it: it goes back with the result.
-    m_thread = QThread::create([load] {
-        try {
-            load->session = parseSession(readSessionFile(load->path), load->path, &load->cancelled);
-        } catch (...) {
-            load->failure = std::current_exception();
-        }
-    });
-    QThread *thread = m_thread;
-    thread->setParent(this);
-    // Queued to this thread: the thread has finished writing the result.
-    connect(thread, &QThread::finished, this, [this, thread, load] {
-        guard::run([&] {
-            thread->deleteLater();
-            if (thread != m_thread)
-                return;
-            m_thread = nullptr;
+    m_run.start(
+        [load] {
+            try {
+                load->session =
+                    parseSession(readSessionFile(load->path), load->path, &load->cancelled);
+            } catch (...) {
+                load->failure = std::current_exception();
+            }
+        },
+        [this, load] {
             m_load.reset();
             m_done = load;
             Q_EMIT loaded(load->path);
         });
-    });
-    thread->start();
 }
 
 void TSessionLoader::cancel()
 {
-    if (!m_thread)
-        return;
-    m_load->cancelled = true;
-    // Deleted once it has finished, by its own connection.
-    m_thread = nullptr;
+    if (m_load)
+        m_load->cancelled = true;
     m_load.reset();
+    m_run.cancel();
 }
 
 TSession TSessionLoader::take()

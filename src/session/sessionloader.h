@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/backgroundrun.h"
 #include "session/session.h"
 
 #include <QObject>
@@ -8,8 +9,6 @@
 #include <atomic>
 #include <exception>
 #include <memory>
-
-class QThread;
 
 // Reads and parses a session file on a thread of its own: a big file never
 // holds the window up. One file at a time; the result comes back on the
@@ -24,7 +23,7 @@ public:
     ~TSessionLoader() override;
 
     void load(const QString &path);
-    bool loading() const { return m_thread != nullptr; }
+    bool loading() const { return m_run.running(); }
     // Drops the load in progress: no loaded() for it.
     void cancel();
 
@@ -45,7 +44,7 @@ private:
         std::exception_ptr failure;
     };
 
-    QThread *m_thread = nullptr;
+    TBackgroundRun m_run{this};
     std::shared_ptr<Load> m_load;
     std::shared_ptr<Load> m_done;
 };

@@ -3,12 +3,10 @@
 
 #include "base/errors.h"
 #include "base/filewriter.h"
-#include "base/guard.h"
 #include "survey/surveyfile.h"
 #include "survey/surveypoints.h"
 
 #include <QDir>
-#include <QThread>
 
 namespace {
 const QString PointsTooLarge = QStringLiteral("Le fichier de points %1 est trop grand");
@@ -45,13 +43,7 @@ TSurveyLoader::Result surveyOf(const QString &path)
 TSurveyLoader::TSurveyLoader(QObject *parent) : QObject(parent)
 {}
 
-TSurveyLoader::~TSurveyLoader()
-{
-    cancel();
-    // A file is read whole: the thread ends once it has.
-    for (QThread *thread : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
-        thread->wait();
-}
+TSurveyLoader::~TSurveyLoader() = default;
 
 void TSurveyLoader::loadSurvey(const QString &path)
 {
@@ -65,39 +57,28 @@ void TSurveyLoader::loadPoints(const QString &path)
 
 void TSurveyLoader::start(const QString &path, bool survey)
 {
-    cancel();
     auto load = std::make_shared<Load>();
     load->path = path;
     load->survey = survey;
     // Nothing raised on the thread may leave it: it goes back with the result.
-    m_thread = QThread::create([load] {
-        try {
-            load->result = load->survey ? surveyOf(load->path) : pointsOf(load->path);
-        } catch (...) {
-            load->failure = std::current_exception();
-        }
-    });
-    QThread *thread = m_thread;
-    thread->setParent(this);
-    // Queued to this thread: the thread has finished writing the result.
-    connect(thread, &QThread::finished, this, [this, thread, load] {
-        guard::run([&] {
-            thread->deleteLater();
-            if (thread != m_thread)
-                return;
-            m_thread = nullptr;
+    m_run.start(
+        [load] {
+            try {
+                load->result = load->survey ? surveyOf(load->path) : pointsOf(load->path);
+            } catch (...) {
+                load->failure = std::current_exception();
+            }
+        },
+        [this, load] {
             m_done = load;
             Q_EMIT loaded(load->path);
         });
-    });
-    thread->start();
 }
 
 void TSurveyLoader::cancel()
 {
-    // Deleted once it has finished, by its own connection, its result
-    // dropped.
-    m_thread = nullptr;
+    // A file is read whole; its result is dropped.
+    m_run.cancel();
 }
 
 TSurveyLoader::Result TSurveyLoader::take()

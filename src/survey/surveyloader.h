@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "base/backgroundrun.h"
 #include "survey/surveytally.h"
 
 #include <QObject>
@@ -11,8 +12,6 @@
 #include <exception>
 #include <memory>
 #include <vector>
-
-class QThread;
 
 // Reads a saved survey or a points file on a thread of its own, and tallies
 // the survey's figures there too: a large survey never holds the window up.
@@ -41,7 +40,7 @@ public:
     // A points file, as loadSurveyPoints() reads it, refused past
     // MostSurveyFileBytes.
     void loadPoints(const QString &path);
-    bool loading() const { return m_thread != nullptr; }
+    bool loading() const { return m_run.running(); }
     // Drops the load in progress: no loaded() for it.
     void cancel();
 
@@ -64,6 +63,6 @@ private:
 
     void start(const QString &path, bool survey);
 
-    QThread *m_thread = nullptr;
+    TBackgroundRun m_run{this};
     std::shared_ptr<Load> m_done;
 };
