@@ -36,8 +36,12 @@ bool BeaconWindow::writeSettings(const QByteArray &extra)
                                QFile::encodeName(m_beacons.a().devicePath()) +
                                "\nCOM8=" + QFile::encodeName(m_beacons.b().devicePath()) + "\n\n" +
                                extra;
+    // Dated later than any file written before in this process, by this
+    // window or an earlier one: a file of the same size dated within the same
+    // second as one QSettings has read is taken for that one, ports and all.
+    static qint64 filesWritten = 0;
     return file.write(content) == content.size() && file.flush() &&
-           file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++m_filesWritten),
+           file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++filesWritten),
                             QFileDevice::FileModificationTime);
 }
 

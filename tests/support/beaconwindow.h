@@ -67,6 +67,5 @@ private:
 
     beacons::VirtualBeaconPair &m_beacons;
     QString m_home;
-    int m_filesWritten = 0;
     std::unique_ptr<TMainForm> m_form;
 };
